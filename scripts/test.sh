@@ -9,10 +9,11 @@ total=$SECONDS
 
 orvane_phase "install dependencies" bash scripts/install-deps.sh
 
+orvane_start_xvfb
+
 orvane_phase "release build" orvane_build build/release \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
-orvane_phase "release tests" orvane_xvfb \
-  ctest --test-dir build/release --output-on-failure -j "$ORVANE_JOBS"
+orvane_phase "release tests" orvane_ctest build/release
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -20,8 +21,7 @@ export LSAN_OPTIONS="suppressions=${ORVANE_ROOT}/scripts/lsan.supp:print_suppres
 orvane_phase "sanitizer build" orvane_build build/asan \
   -DCMAKE_BUILD_TYPE=Debug -DORVANE_WERROR=ON -DORVANE_SANITIZE=address,undefined \
   -DORVANE_BUILD_BENCH=OFF
-orvane_phase "sanitizer tests" orvane_xvfb \
-  ctest --test-dir build/asan --output-on-failure -j "$ORVANE_JOBS"
+orvane_phase "sanitizer tests" orvane_ctest build/asan
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 orvane_phase "thread sanitizer build" orvane_build build/tsan \
@@ -29,7 +29,8 @@ orvane_phase "thread sanitizer build" orvane_build build/tsan \
   -DORVANE_BUILD_BENCH=OFF
 # TSan needs the address-space layout it was built for; setarch -R keeps newer
 # kernels' mmap randomisation out of its way.
-orvane_phase "thread sanitizer tests" orvane_xvfb setarch "$(uname -m)" -R \
-  ctest --test-dir build/tsan --output-on-failure -j "$ORVANE_JOBS" -R Concurrency
+ORVANE_CTEST_WRAP=(setarch "$(uname -m)" -R)
+orvane_phase "thread sanitizer tests" orvane_ctest build/tsan -R Concurrency
 
 echo "=== all phases: $((SECONDS - total)) s"
+echo "Total: ${ORVANE_PASSED} passed, ${ORVANE_FAILED} failed"
