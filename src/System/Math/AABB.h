@@ -42,8 +42,20 @@ public:
     bool CheckCollision(const Capsule& c) const;
 
     // Box-box steps; this box is the reference box, centred at the origin.
+
+    // What an axis counts as overlap when the other box spans this box's slab or
+    // lies within it: FLT_MAX, 2·h, or the finite min(h - min, max + h), which the
+    // box-box contact falls back to when every face axis of both boxes is unbounded.
+    enum class SlabOverlap
+    {
+        Unbounded,
+        TwiceHalfExtent,
+        Finite
+    };
+    // -1 when one of this box's axes separates the boxes (indices untouched).
     float GetFacePenetration(Vec3* points, Vec3 (&normals)[6], int& incidentFace,
-                             int& referenceFace) const;
+                             int& referenceFace,
+                             SlabOverlap slab = SlabOverlap::Unbounded) const;
     std::vector<ContactPoint> ClipFace(Vec3* points, float penetration, int& incidentFace,
                                        int& referenceFace) const;
     Collision EdgePenetration(Vec3* points, Vec3* axes) const;
