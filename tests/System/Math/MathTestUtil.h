@@ -7,6 +7,8 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 // Shared helpers of the math tests: glm as an oracle and seeded random inputs.
@@ -39,6 +41,42 @@ inline void ExpectNear(const Vec3& a, const Vec3& b, float tol)
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
+
+// The eight corners of a view volume in the camera's order: near 0-3, far 4-7, each
+// (+up, +right), (+up, -right), (-up, -right), (-up, +right). The camera looks along
+// right x up; tanX and tanY are the tangents of the half angles.
+struct View
+{
+    Vec3 eye{0, 0, 0};
+    Vec3 right{1, 0, 0};
+    Vec3 up{0, 1, 0};
+    float nearDist = 1, farDist = 10, tanX = 1, tanY = 0.5f;
+
+    Vec3 Forward() const { return right ^ up; }
+    void Corners(Vec3 (&c)[8]) const
+    {
+        const float dist[2] = {nearDist, farDist};
+        for (int k = 0; k < 2; ++k)
+        {
+            const Vec3 centre = eye + Forward() * dist[k];
+            const Vec3 r = right * (dist[k] * tanX);
+            const Vec3 u = up * (dist[k] * tanY);
+            c[4 * k + 0] = centre + u + r;
+            c[4 * k + 1] = centre + u - r;
+            c[4 * k + 2] = centre - u - r;
+            c[4 * k + 3] = centre - u + r;
+        }
+    }
+    // Signed margin of p inside the volume (positive inside), in distance units.
+    float InsideMargin(const Vec3& p) const
+    {
+        const Vec3 q = p - eye;
+        const float a = q * right, b = q * up, c = q * Forward();
+        const float sx = std::sqrt(1 + tanX * tanX), sy = std::sqrt(1 + tanY * tanY);
+        return std::min({c - nearDist, farDist - c, (c * tanX - std::fabs(a)) / sx,
+                         (c * tanY - std::fabs(b)) / sy});
+    }
+};
 
 // Deterministic inputs: every test seeds its own generator.
 struct Rng
