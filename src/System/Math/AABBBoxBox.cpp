@@ -2,6 +2,7 @@
 #include "System/Math/AABB.h"
 
 #include "System/Math/BoxCorners.h"
+#include "System/Math/ClipPolygon.h"
 
 #include <cfloat>
 #include <cmath>
@@ -12,32 +13,7 @@ namespace
 {
 float Comp(const Vec3& v, int i) { return (&v.x)[i]; }
 
-Vec3 FaceNormal(int face)
-{
-    Vec3 n;
-    (&n.x)[face / 2] = face % 2 == 0 ? 1.0f : -1.0f;
-    return n;
-}
-
 constexpr int MaxClipPoints = 8;
-
-// Keeps the side n·p < d of one plane; at most 8 points survive a pass.
-int ClipPolygon(const Vec3* in, int count, const Vec3& n, float d, Vec3* out)
-{
-    int emitted = 0;
-    for (int k = 0; k < count && emitted < MaxClipPoints; ++k)
-    {
-        const Vec3& a = in[k];
-        const Vec3& b = in[(k + 1) % count];
-        const float da = n * a, db = n * b;
-        const float t = (d - da) / (db - da);
-        if (t >= 0 && t <= 1)
-            out[emitted++] = a + (b - a) * t;
-        if (db < d && emitted < MaxClipPoints)
-            out[emitted++] = b;
-    }
-    return emitted;
-}
 }
 
 float AABB::GetFacePenetration(Vec3* points, Vec3 (&normals)[6], int& incidentFace,
@@ -103,7 +79,7 @@ float AABB::GetFacePenetration(Vec3* points, Vec3 (&normals)[6], int& incidentFa
     const float hi = Comp(h, axis);
     referenceFace = (-hi - Comp(min, axis)) > (Comp(max, axis) - hi) ? 2 * axis + 1 : 2 * axis;
 
-    const Vec3 nr = FaceNormal(referenceFace);
+    const Vec3 nr = BoxFaceNormal(referenceFace);
     int best = 0;
     float bestDot = normals[0] * nr;
     for (int k = 1; k < 6; ++k)
@@ -140,11 +116,11 @@ std::vector<ContactPoint> AABB::ClipFace(Vec3* points, float /*penetration*/, in
         {
             Vec3 n;
             (&n.x)[side] = sign;
-            count = ClipPolygon(in, count, n, Comp(h, side), out);
+            count = ClipPolygon(in, count, n, Comp(h, side), out, MaxClipPoints);
             std::swap(in, out);
         }
 
-    const Vec3 nr = FaceNormal(referenceFace);
+    const Vec3 nr = BoxFaceNormal(referenceFace);
     const float w = std::fabs(nr * h);
     std::vector<ContactPoint> result;
     result.reserve(MaxClipPoints);
@@ -269,7 +245,7 @@ Collision AABB::FacePenetration(Vec3* points, Vec3 (&normals)[6]) const
     Collision result;
     if (overlap < 0)
         return result;
-    result.collisionNormal = FaceNormal(reference);
+    result.collisionNormal = BoxFaceNormal(reference);
     result.penetration = overlap;
     for (const ContactPoint& p : ClipFace(points, overlap, incident, reference))
         result.AddContact(p.point, -p.depth);

@@ -80,13 +80,6 @@ struct BoxInFrame
     }
 };
 
-Vec3 FaceNormal(int face)
-{
-    Vec3 n;
-    (&n.x)[face / 2] = face % 2 == 0 ? 1.0f : -1.0f;
-    return n;
-}
-
 // Face contact with `ref` as the reference box, mapped to world space.
 Collision FaceContact(const OBB& ref, BoxInFrame& other, float penetration, int incident,
                       int reference)
@@ -96,7 +89,7 @@ Collision FaceContact(const OBB& ref, BoxInFrame& other, float penetration, int 
     Collision result;
     for (const ContactPoint& p : pts)
         result.AddContact(ref.rotation * p.point + ref.position, std::fabs(p.depth));
-    result.collisionNormal = ref.rotation * FaceNormal(reference);
+    result.collisionNormal = ref.rotation * BoxFaceNormal(reference);
     result.penetration = penetration;
     return result;
 }
