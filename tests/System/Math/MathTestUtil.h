@@ -2,6 +2,7 @@
 
 #include "System/Math/Mat3x3.h"
 #include "System/Math/Mat4x4.h"
+#include "System/Math/ShapeTestUtil.h"
 #include "System/Math/Vec3.h"
 
 #include <glm/glm.hpp>
@@ -35,12 +36,7 @@ inline void ExpectNearGlm(const Mat4x4& a, const glm::mat4& g, float tol)
             EXPECT_NEAR(a.m[4 * r + c], g[c][r], tol) << "element (" << r << ", " << c << ")";
 }
 
-inline void ExpectNear(const Vec3& a, const Vec3& b, float tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+using ::ExpectNear;
 
 // The eight corners of a view volume in the camera's order: near 0-3, far 4-7, each
 // (+up, +right), (+up, -right), (-up, -right), (-up, +right). The camera looks along
