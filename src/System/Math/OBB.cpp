@@ -2,6 +2,8 @@
 
 #include "System/Math/AABB.h"
 #include "System/Math/BoxCorners.h"
+#include "System/Math/Capsule.h"
+#include "System/Math/Capsule.h"
 #include "System/Math/Sphere.h"
 
 #include <algorithm>
@@ -10,6 +12,18 @@
 
 namespace OrvaneEngine
 {
+namespace
+{
+// A contact found in the box's frame, carried back to world space.
+Collision ToWorld(const OBB& frame, Collision c)
+{
+    c.collisionNormal = frame.rotation * c.collisionNormal;
+    for (unsigned i = 0; i < c.contactCount; ++i)
+        c.contacts[i].point = frame.rotation * c.contacts[i].point + frame.position;
+    return c;
+}
+}
+
 OBB::OBB() : scale(1, 1, 1), position(0, 0, 0) {}
 
 void OBB::SetRotation(const Vec3& euler) { rotation = Mat3x3::Rotation(euler); }
@@ -46,11 +60,18 @@ bool OBB::CheckCollision(const Sphere& s) const
 Collision OBB::GetCollision(const Sphere& s) const
 {
     const Sphere local(rotation.Transpose() * (s.center - position), s.radius);
-    Collision result = AABB(Vec3(0, 0, 0), scale).GetCollision(local);
-    result.collisionNormal = rotation * result.collisionNormal;
-    for (unsigned i = 0; i < result.contactCount; ++i)
-        result.contacts[i].point = rotation * result.contacts[i].point + position;
-    return result;
+    return ToWorld(*this, AABB(Vec3(0, 0, 0), scale).GetCollision(local));
+}
+
+Collision OBB::GetCollision(const Capsule& c) const
+{
+    const Mat3x3 toLocal = rotation.Transpose();
+    Capsule local(c.radius, toLocal * (c.center - position), toLocal * c.axis);
+    local.halfLength = c.halfLength;
+    const Collision result = local.GetCollision(AABB(Vec3(0, 0, 0), scale));
+    if (result.penetration < 0)
+        return result;
+    return ToWorld(*this, result);
 }
 
 namespace
@@ -92,14 +113,6 @@ Collision FaceContact(const OBB& ref, BoxInFrame& other, float penetration, int 
     result.collisionNormal = ref.rotation * BoxFaceNormal(reference);
     result.penetration = penetration;
     return result;
-}
-
-Collision ToWorld(const OBB& frame, Collision c)
-{
-    c.collisionNormal = frame.rotation * c.collisionNormal;
-    for (unsigned i = 0; i < c.contactCount; ++i)
-        c.contacts[i].point = frame.rotation * c.contacts[i].point + frame.position;
-    return c;
 }
 }
 
