@@ -1,0 +1,366 @@
+#include "System/Math/AABB.h"
+#include "System/Math/Capsule.h"
+#include "System/Math/CapsuleBoxRegion.h"
+#include "System/Math/Line.h"
+#include "System/Math/OBB.h"
+#include "System/Math/Sphere.h"
+
+#include "ShapeTestUtil.h"
+
+#include <glm/glm.hpp>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+using namespace OrvaneEngine;
+
+namespace
+{
+constexpr float Pi = 3.1415927f;
+
+Capsule MakeCapsule(float radius, float halfLength, Vec3 center, Vec3 axis)
+{
+    Capsule c(radius, center, axis);
+    c.halfLength = halfLength;
+    return c;
+}
+
+glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+Vec3 Uniform3(std::mt19937& rng, float lo, float hi)
+{
+    std::uniform_real_distribution<float> d(lo, hi);
+    return {d(rng), d(rng), d(rng)};
+}
+
+// Distance from p to the segment a-b by dense sampling.
+float SampledSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
+{
+    float best = FLT_MAX;
+    for (int i = 0; i <= 2000; ++i)
+        best = std::min(best, glm::length(G(a + (b - a) * (i / 2000.0f)) - G(p)));
+    return best;
+}
+
+// Distance from p to the segment a-b by projection (glm).
+float SegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
+{
+    const glm::vec3 ab = G(b) - G(a);
+    const float t = glm::clamp(glm::dot(G(p) - G(a), ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::length(G(a) + ab * t - G(p));
+}
+
+// Distance from p to the box surface or 0 inside, by glm.
+float BoxDistance(const AABB& box, const Vec3& p)
+{
+    const glm::vec3 c = G(box.center), h = G(box.halfExtents);
+    return glm::length(glm::clamp(G(p), c - h, c + h) - G(p));
+}
+}
+
+TEST(Overlap, AabbPairs)
+{
+    const AABB a;
+    EXPECT_TRUE(a.CheckCollision(AABB({2, 0, 0})));       // shared face
+    EXPECT_TRUE(a.CheckCollision(AABB({2, 2, 0})));       // shared edge
+    EXPECT_FALSE(a.CheckCollision(AABB({2.0001f, 0, 0}))); // just apart
+    EXPECT_FALSE(a.CheckCollision(AABB({0, 0, -2.0001f})));
+}
+
+TEST(Overlap, SphereSphere)
+{
+    Collision c = Sphere({0, 0, 0}, 1).GetCollision(Sphere({2, 0, 0}, 1));
+    ExpectNear(c.collisionNormal, {1, 0, 0});
+    ExpectNear(c.contacts[0].point, {1, 0, 0});
+    EXPECT_EQ(c.penetration, 0.0f);
+    EXPECT_EQ(c.contactCount, 1u);
+    c = Sphere({0, 0, 0}, 1).GetCollision(Sphere({0, 0, 0}, 1));
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    EXPECT_EQ(c.penetration, 2.0f);
+    EXPECT_EQ(Sphere({0, 0, 0}, 1).GetCollision(Sphere({2.01f, 0, 0}, 1)).contactCount, 0u);
+    EXPECT_TRUE(Sphere({0, 0, 0}, 1).CheckCollision(Sphere({2, 0, 0}, 1)));
+    EXPECT_FALSE(Sphere({0, 0, 0}, 1).CheckCollision(Sphere({2.01f, 0, 0}, 1)));
+}
+
+TEST(Overlap, BoxSphereCases)
+{
+    struct Case
+    {
+        Vec3 centre;
+        float radius;
+        Vec3 normal, point;
+        float penetration;
+    };
+    const Case cases[] = {
+        {{1.2f, 0, 0}, 0.5f, {1, 0, 0}, {1, 0, 0}, 0.3f},
+        {{1.2f, 1.2f, 0}, 0.5f, {0.7071068f, 0.7071068f, 0}, {1, 1, 0}, 0.5f - 0.2828427f},
+        {{-1.3f, 0, 0}, 0.5f, {-1, 0, 0}, {-1, 0, 0}, 0.2f},
+        // Centre inside: out through the nearest face, depth r plus the way to it.
+        {{0.5f, 0.1f, 0}, 0.5f, {1, 0, 0}, {0.5f, 0.1f, 0}, 1.0f},
+        {{0.1f, -0.8f, 0.2f}, 0.5f, {0, -1, 0}, {0.1f, -0.8f, 0.2f}, 0.7f},
+        {{0, 0, 0}, 0.5f, {0, 0, 1}, {0, 0, 0}, 1.5f}, // all tied: z, sign +
+        {{0, 0, 1}, 0.5f, {0, 0, 1}, {0, 0, 1}, 0.5f}, // on the surface
+    };
+    const AABB box;
+    for (const Case& t : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << t.centre);
+        const Sphere s(t.centre, t.radius);
+        const Collision c = box.GetCollision(s);
+        ASSERT_EQ(c.contactCount, 1u);
+        ExpectNear(c.collisionNormal, t.normal);
+        ExpectNear(c.contacts[0].point, t.point);
+        EXPECT_NEAR(c.penetration, t.penetration, 1e-5f);
+        EXPECT_NEAR(c.contacts[0].penetration, t.penetration, 1e-5f);
+        EXPECT_TRUE(box.CheckCollision(s));
+    }
+    EXPECT_EQ(box.GetCollision(Sphere({1.6f, 0, 0}, 0.5f)).penetration, -FLT_MAX);
+    EXPECT_FALSE(box.CheckCollision(Sphere({1.6f, 0, 0}, 0.5f)));
+}
+
+TEST(Overlap, ObbSphere)
+{
+    OBB o;
+    o.SetRotation(Vec3(0, Pi / 2, 0));
+    const Collision c = o.GetCollision(Sphere({0, 0, -1.2f}, 0.5f));
+    ExpectNear(c.collisionNormal, {0, 0, -1});
+    ExpectNear(c.contacts[0].point, {0, 0, -1});
+    EXPECT_NEAR(c.penetration, 0.3f, 1e-5f);
+    EXPECT_TRUE(o.CheckCollision(Sphere({0, 0, -1.2f}, 0.5f)));
+    EXPECT_FALSE(o.CheckCollision(Sphere({0, 0, -1.6f}, 0.5f)));
+}
+
+// Random spheres against rotated boxes: the verdict follows the true distance, and a
+// centre inside is pushed out through the nearest face.
+TEST(Overlap, ObbSphereMatchesReference)
+{
+    std::mt19937 rng(99);
+    for (int iter = 0; iter < 2000; ++iter)
+    {
+        OBB o;
+        o.SetRotation(Uniform3(rng, -Pi, Pi));
+        o.SetScale(Uniform3(rng, 0.3f, 2));
+        o.SetPosition(Uniform3(rng, -1, 1));
+        const Sphere s(Uniform3(rng, -3, 3), std::uniform_real_distribution<float>(0.1f, 1)(rng));
+        const Vec3 local = o.rotation.Transpose() * (s.center - o.position);
+        const AABB box(Vec3(0, 0, 0), o.scale);
+        const float dist = BoxDistance(box, local);
+        if (std::fabs(dist - s.radius) < 1e-4f)
+            continue;
+        const Collision c = o.GetCollision(s);
+        ASSERT_EQ(c.contactCount == 1, dist <= s.radius);
+        EXPECT_EQ(o.CheckCollision(s), dist <= s.radius);
+        if (c.contactCount == 0)
+            continue;
+        EXPECT_NEAR(c.collisionNormal.Length(), 1, 1e-4f);
+        if (dist > 0)
+        {
+            EXPECT_NEAR(c.penetration, s.radius - dist, 1e-4f);
+        }
+        else
+        {
+            const Vec3 gap = o.scale - local.GetAbs();
+            const float nearest = std::min({gap.x, gap.y, gap.z});
+            EXPECT_NEAR(c.penetration, s.radius + nearest, 1e-4f);
+            // Moving the centre along the normal by that gap puts it on the surface.
+            const Vec3 moved = o.rotation.Transpose() * (s.center + c.collisionNormal * nearest - o.position);
+            EXPECT_NEAR(BoxDistance(AABB(Vec3(0, 0, 0), o.scale * 0.9999f), moved), 0, 1e-3f);
+            EXPECT_TRUE(o.CheckCollision(s.center + c.collisionNormal * nearest));
+            EXPECT_FALSE(o.CheckCollision(s.center + c.collisionNormal * (nearest + 0.01f)));
+        }
+    }
+}
+
+TEST(Overlap, CapsuleSphereCases)
+{
+    const Capsule cap = MakeCapsule(0.5f, 1, {0, 0, 0}, {0, 1, 0});
+    Collision c = cap.GetCollision(Sphere({0, 2.2f, 0}, 1));
+    ASSERT_EQ(c.contactCount, 1u);
+    ExpectNear(c.collisionNormal, {0, -1, 0});
+    ExpectNear(c.contacts[0].point, {0, 1.525f, 0});
+    EXPECT_NEAR(c.penetration, 0.15f, 1e-5f);
+    EXPECT_EQ(cap.GetCollision(Sphere({0, 3, 0}, 1)).contactCount, 0u);
+    // A capsule of no length acts as a sphere.
+    c = MakeCapsule(0.5f, 0, {0, 0, 0}, {0, 1, 0}).GetCollision(Sphere({1, 0, 0}, 1));
+    ExpectNear(c.collisionNormal, {-1, 0, 0});
+    EXPECT_NEAR(c.penetration, 0.5f, 1e-5f);
+    EXPECT_EQ(cap.GetCollision(cap).contactCount, 0u);
+    EXPECT_EQ(cap.GetCollision(cap).penetration, -FLT_MAX);
+}
+
+// The verdict follows the true distance between the sphere and the core; the depth
+// never exceeds the true one.
+TEST(Overlap, CapsuleSphereMatchesSampledDistance)
+{
+    std::mt19937 rng(5);
+    for (int iter = 0; iter < 300; ++iter)
+    {
+        const Capsule cap = MakeCapsule(std::uniform_real_distribution<float>(0.1f, 0.8f)(rng),
+                                        std::uniform_real_distribution<float>(0.2f, 2)(rng),
+                                        Uniform3(rng, -1, 1), Uniform3(rng, -1, 1).Unit());
+        const Sphere s(Uniform3(rng, -3, 3), std::uniform_real_distribution<float>(0.1f, 1)(rng));
+        const Vec3 p1 = cap.center - cap.axis * cap.halfLength, p2 = cap.center + cap.axis * cap.halfLength;
+        const float dist = SampledSegmentDistance(s.center, p1, p2);
+        const float reach = cap.radius + s.radius;
+        if (std::fabs(dist - reach) < 2e-3f)
+            continue;
+        const Collision c = cap.GetCollision(s);
+        ASSERT_EQ(c.contactCount == 1, dist < reach) << dist << " " << reach;
+        if (c.contactCount == 1)
+        {
+            EXPECT_GE(c.penetration, -1e-5f);
+            EXPECT_LE(c.penetration, reach - dist + 2e-3f);
+            EXPECT_NEAR(c.collisionNormal.Length(), 1, 1e-4f);
+        }
+    }
+}
+
+TEST(Overlap, CapsuleBoxCases)
+{
+    // One end within reach: the probe of 1.1·r sits at that end.
+    Collision c = MakeCapsule(0.5f, 1, {0, 2.2f, 0}, {0, 1, 0}).GetCollision(AABB());
+    ASSERT_EQ(c.contactCount, 1u);
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    ExpectNear(c.contacts[0].point, {0, 1, 0});
+    EXPECT_NEAR(c.penetration, 0.35f, 1e-5f);
+
+    // Both ends within reach: the depth is measured from the core's line.
+    const AABB wide({0, 0, 0}, {2, 1, 2});
+    c = MakeCapsule(0.5f, 1, {0, 1.2f, 0}, {1, 0, 0}).GetCollision(wide);
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    ExpectNear(c.contacts[0].point, {0, 1, 0});
+    EXPECT_NEAR(c.penetration, 0.3f, 1e-5f);
+    // The probe has the capsule's radius, whatever its length.
+    c = MakeCapsule(0.5f, 1.5f, {0, 1.2f, 0}, {1, 0, 0}).GetCollision(wide);
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    EXPECT_NEAR(c.penetration, 0.3f, 1e-5f);
+    c = MakeCapsule(0.4f, 0.25f, {0, 1.3f, 0}, {1, 0, 0}).GetCollision(wide);
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    EXPECT_NEAR(c.penetration, 0.1f, 1e-5f);
+
+    // Passing from outside to outside through the reach of the box.
+    c = MakeCapsule(0.5f, 3, {0, 1.3f, 0}, {1, 0, 0}).GetCollision(AABB());
+    ASSERT_EQ(c.contactCount, 1u);
+    ExpectNear(c.collisionNormal, {0, 1, 0});
+    EXPECT_NEAR(c.penetration, 0.25f, 1e-5f);
+    EXPECT_TRUE(MakeCapsule(0.5f, 3, {0, 1.3f, 0}, {1, 0, 0}).CheckCollision(AABB()));
+    EXPECT_TRUE(AABB().CheckCollision(MakeCapsule(0.5f, 3, {0, 1.3f, 0}, {1, 0, 0})));
+
+    // Out of reach.
+    EXPECT_EQ(MakeCapsule(0.5f, 1, {0, 3, 0}, {0, 1, 0}).GetCollision(AABB()).penetration, -FLT_MAX);
+    EXPECT_FALSE(MakeCapsule(0.5f, 3, {0, 1.6f, 0}, {1, 0, 0}).CheckCollision(AABB()));
+
+    // Two ends in reach of the box on different sides: two contacts.
+    c = MakeCapsule(0.5f, 1.1f, {0, 0, 0}, {1, 0, 0}).GetCollision(AABB({0, 0, 0}, {0.5f, 0.5f, 0.5f}));
+    EXPECT_GE(c.penetration, 0);
+}
+
+TEST(Overlap, ObbCapsule)
+{
+    OBB o;
+    o.SetRotation(Vec3(0, 0, Pi / 2));
+    o.SetPosition({5, 0, 0});
+    // The capsule of the first box case, rotated with the box.
+    const Capsule cap = MakeCapsule(0.5f, 1, {5 - 2.2f, 0, 0}, {1, 0, 0});
+    const Collision c = o.GetCollision(cap);
+    ASSERT_EQ(c.contactCount, 1u);
+    ExpectNear(c.collisionNormal, {-1, 0, 0});
+    ExpectNear(c.contacts[0].point, {4, 0, 0});
+    EXPECT_NEAR(c.penetration, 0.35f, 1e-5f);
+    EXPECT_EQ(o.GetCollision(MakeCapsule(0.5f, 1, {0, 0, 0}, {1, 0, 0})).contactCount, 0u);
+}
+
+// Whatever path the contact takes, a capsule farther than 1.1·r from the box is never
+// in contact, and contacts have unit normals and finite depths.
+TEST(Overlap, CapsuleBoxIsSoundAgainstSampledDistance)
+{
+    std::mt19937 rng(17);
+    int contacts = 0;
+    for (int iter = 0; iter < 400; ++iter)
+    {
+        const AABB box(Uniform3(rng, -0.5f, 0.5f), Uniform3(rng, 0.3f, 1.5f));
+        const Capsule cap = MakeCapsule(std::uniform_real_distribution<float>(0.1f, 0.6f)(rng),
+                                        std::uniform_real_distribution<float>(0.1f, 2)(rng),
+                                        Uniform3(rng, -2.5f, 2.5f), Uniform3(rng, -1, 1).Unit());
+        const Vec3 p1 = cap.center - cap.axis * cap.halfLength, p2 = cap.center + cap.axis * cap.halfLength;
+        float dist = FLT_MAX;
+        for (int i = 0; i <= 1000; ++i)
+            dist = std::min(dist, BoxDistance(box, p1 + (p2 - p1) * (i / 1000.0f)));
+        const Collision c = cap.GetCollision(box);
+        if (c.penetration < 0)
+            continue;
+        ++contacts;
+        EXPECT_LE(dist, 1.1f * cap.radius + 1e-3f);
+        EXPECT_LT(c.penetration, FLT_MAX);
+        EXPECT_NEAR(c.collisionNormal.Length(), 1, 1e-4f);
+        EXPECT_GE(c.contactCount, 1u);
+    }
+    EXPECT_GT(contacts, 50);
+}
+
+TEST(CapsuleBoxRegion, SegmentCylinder)
+{
+    float t = -1;
+    // Crossing the side of a cylinder along z of radius 1.
+    EXPECT_TRUE(SegmentCylinder({-3, 0, 0.5f}, {3, 0, 0.5f}, {0, 0, 0}, {0, 0, 1}, 1, t));
+    EXPECT_NEAR(t, 1 / 3.0f, 1e-5f);
+    EXPECT_FALSE(SegmentCylinder({-3, 2, 0.5f}, {3, 2, 0.5f}, {0, 0, 0}, {0, 0, 1}, 1, t));
+    // Beyond a cap.
+    EXPECT_FALSE(SegmentCylinder({-3, 0, 1.5f}, {3, 0, 1.5f}, {0, 0, 0}, {0, 0, 1}, 1, t));
+    // Through a cap, along the axis.
+    EXPECT_TRUE(SegmentCylinder({0, 0, 3}, {0, 0, -1}, {0, 0, 0}, {0, 0, 1}, 1, t));
+    EXPECT_NEAR(t, 0.5f, 1e-5f);
+    ExpectNear(BoxCorner(AABB({0, 0, 0}, {1, 2, 3}), 5), {1, -2, 3});
+}
+
+// The first touch of the region's edges against dense sampling of the segment.
+TEST(CapsuleBoxRegion, FirstTouchMatchesSampling)
+{
+    std::mt19937 rng(3);
+    const int regions[][2] = {{7, 0}, {0, 7}, {1, 6}, {5, 2}, {3, 0}, {0, 6}, {1, 4}, {2, 1}};
+    int hits = 0;
+    for (int iter = 0; iter < 400; ++iter)
+    {
+        const AABB box(Vec3(0, 0, 0), Uniform3(rng, 0.5f, 1.5f));
+        const int below = regions[iter % 8][0], above = regions[iter % 8][1];
+        const float r = std::uniform_real_distribution<float>(0.1f, 0.6f)(rng);
+        const Vec3 sa = Uniform3(rng, -3, 3), sb = Uniform3(rng, -3, 3);
+
+        // The region's edges: from the corner to each neighbour it names.
+        const int corner = above;
+        std::vector<int> ends;
+        const int region = below | above;
+        if (region == 7)
+            ends = {corner ^ 1, corner ^ 2, corner ^ 4};
+        else
+            ends = {corner | (7 & ~region)};
+        float expected = -1;
+        constexpr int N = 2000;
+        for (int i = 0; i <= N && expected < 0; ++i)
+        {
+            const Vec3 p = sa + (sb - sa) * (float(i) / N);
+            for (int e : ends)
+                if (SegmentDistance(p, BoxCorner(box, corner), BoxCorner(box, e)) <= r)
+                    expected = float(i) / N;
+        }
+        const float got = FirstTouchOfRegionEdges(sa, sb, r, box, below, above);
+        if (expected < 0)
+        {
+            // Misses, or a graze too thin for the sampling.
+            if (got >= 0)
+            {
+                const Vec3 p = sa + (sb - sa) * got;
+                float d = FLT_MAX;
+                for (int e : ends)
+                    d = std::min(d, SegmentDistance(p, BoxCorner(box, corner), BoxCorner(box, e)));
+                EXPECT_NEAR(d, r, 2e-3f);
+            }
+            continue;
+        }
+        ++hits;
+        EXPECT_NEAR(got, expected, 2.0f / N + 1e-3f) << "iter " << iter;
+    }
+    EXPECT_GT(hits, 40);
+}
