@@ -36,12 +36,7 @@ TEST_F(LuaBindClass, ConstructorsOperatorsMembersAndFields)
 
 TEST_F(LuaBindClass, FieldErrors)
 {
-    struct Case
-    {
-        const char* code;
-        const char* error;
-    };
-    const Case cases[] = {
+    ExpectRuns({
         {"local v = Math.Vec3(1, 2, 3); v.x = 'a'", "test:1: bad value for 'x' (number expected, got string)"},
         {"local v = Math.Vec3(1, 2, 3); v.w = 1", "test:1: no writable variable 'w'"},
         {"local v = Math.Vec3(1, 2, 3); v.Sum = 1", "test:1: no writable variable 'Sum'"},
@@ -49,9 +44,7 @@ TEST_F(LuaBindClass, FieldErrors)
         {"Game.Collider().layer = 1.5", "test:1: bad value for 'layer' (number has no integer representation)"},
         {"Game.Limit().x = 1", "test:1: cannot write 'x' of a const Vec3"},
         {"Game.Collider():GetTint().y = 1", "test:1: cannot write 'y' of a const Vec3"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(c.code), c.error) << c.code;
+    });
 }
 
 TEST_F(LuaBindClass, BaseMembersThroughDerivedInstances)
@@ -135,12 +128,7 @@ TEST_F(LuaBindClass, VectorClass)
 
 TEST_F(LuaBindClass, ConstReferencesAllowOnlyConstUse)
 {
-    struct Case
-    {
-        const char* code;
-        const char* error;
-    };
-    const Case cases[] = {
+    ExpectRuns({
         {"assert(Game.Limit():Sum() == 27)", ""},
         {"assert(Game.Limit().x == 9)", ""},
         {"assert(Math.Vec3.Dot(Game.Limit(), Math.Vec3(1, 0, 0)) == 9)", ""},
@@ -150,20 +138,13 @@ TEST_F(LuaBindClass, ConstReferencesAllowOnlyConstUse)
         {"local v = Math.Vec3(0, 0, 0); v:AddOn(Game.Limit())", ""},
         {"VectorVec3():PushBack(Game.Limit())", ""},
         {"Game.Collider():GetOBB():SetPosition(Game.Limit())", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(c.code), c.error) << c.code;
+    });
     EXPECT_FLOAT_EQ(world.limit.x, 9.0f);
 }
 
 TEST_F(LuaBindClass, BadSelfIsAScriptError)
 {
-    struct Case
-    {
-        const char* code;
-        const char* error;
-    };
-    const Case cases[] = {
+    ExpectRuns({
         {"local c = Game.Collider(); c.Radius(nil)", "test:1: bad argument #1 to 'Radius' (Collider expected, got nil)"},
         {"local c = Game.Collider(); c.Radius()", "test:1: bad argument #1 to 'Radius' (Collider expected, got no value)"},
         {"local c = Game.Collider(); c.Radius(Math.Vec3(1, 2, 3))",
@@ -177,9 +158,7 @@ TEST_F(LuaBindClass, BadSelfIsAScriptError)
         {"Game.Collider():GetOBB():SetPosition(Game.Collider())",
          "test:1: bad argument #1 to 'SetPosition' (Vec3 expected, got Collider)"},
         {"local v = Math.Vec3(1, 2, 3) + 1", "test:1: bad argument #2 to '__add' (Vec3 expected, got number)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(c.code), c.error) << c.code;
+    });
 }
 
 TEST_F(LuaBindClass, CollectionRunsTheDestructorsOfOwnedCopies)

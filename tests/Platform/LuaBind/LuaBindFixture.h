@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,6 +216,26 @@ protected:
             error = lua_tostring(L, -1);
         lua_settop(L, top);
         return error;
+    }
+
+    // A chunk and the error it must give ("" for none), or an expression
+    // and the text of its value.
+    struct Case
+    {
+        const char* code;
+        const char* expected;
+    };
+
+    void ExpectRuns(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases)
+            EXPECT_EQ(Run(c.code), c.expected) << c.code;
+    }
+
+    void ExpectValues(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases)
+            EXPECT_EQ(Eval(c.code).ToString(), c.expected) << c.code;
     }
 
     OrvaneEngine::LuaBind::LuaRef Eval(const std::string& expression)

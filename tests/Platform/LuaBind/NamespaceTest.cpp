@@ -60,12 +60,7 @@ TEST_F(LuaBindNamespace, ReadOnlyVariablesReadTheEngineVariableEveryTime)
 
 TEST_F(LuaBindNamespace, ValuesCrossWithTheirLuaSubtypes)
 {
-    struct Case
-    {
-        const char* expression;
-        const char* result; // tostring of the result, or the error
-    };
-    const Case cases[] = {
+    ExpectValues({
         {"Game.Half(9)", "4"},
         {"math.type(Game.Half(9))", "integer"},
         {"Game.Half('10')", "5"},
@@ -85,19 +80,12 @@ TEST_F(LuaBindNamespace, ValuesCrossWithTheirLuaSubtypes)
         {"math.type(Game.Collider().layer)", "integer"},
         {"Game.Collider().layer", "-3"},
         {"Game.Collider():ID()", "4294967295"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Eval(c.expression).ToString(), c.result) << c.expression;
+    });
 }
 
 TEST_F(LuaBindNamespace, BadArgumentsAreScriptErrorsWithLuasMessages)
 {
-    struct Case
-    {
-        const char* code;
-        const char* error;
-    };
-    const Case cases[] = {
+    ExpectRuns({
         {"Game.Half(1.5)", "test:1: bad argument #1 to 'Half' (number has no integer representation)"},
         {"Game.Half('x')", "test:1: bad argument #1 to 'Half' (number expected, got string)"},
         {"Game.Half()", "test:1: bad argument #1 to 'Half' (number expected, got no value)"},
@@ -107,8 +95,6 @@ TEST_F(LuaBindNamespace, BadArgumentsAreScriptErrorsWithLuasMessages)
         {"Math.Vec3.Dot(Math.Vec3(1, 2, 3))", "test:1: bad argument #2 to 'Dot' (Vec3 expected, got no value)"},
         {"Math.Vec3(1, 2)", "test:1: bad argument #3 to 'Vec3' (number expected, got no value)"},
         {"Game.Call(1)", "attempt to call a number value"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Run(c.code), c.error) << c.code;
+    });
 }
 } // namespace LuaBindTest
