@@ -12,26 +12,16 @@ namespace
 }
 } // namespace
 
-lua_Integer CheckInteger(lua_State* L, int index)
+void IntegerExpected(lua_State* L, int index)
 {
-    int isInteger = 0;
-    lua_Integer value = lua_tointegerx(L, index, &isInteger);
-    if (!isInteger)
-    {
-        if (lua_isnumber(L, index))
-            throw ArgumentError(index, "number has no integer representation");
-        Expected(L, index, "number");
-    }
-    return value;
+    if (lua_isnumber(L, index))
+        throw ArgumentError(index, "number has no integer representation");
+    Expected(L, index, "number");
 }
 
-lua_Number CheckNumber(lua_State* L, int index)
+void NumberExpected(lua_State* L, int index)
 {
-    int isNumber = 0;
-    lua_Number value = lua_tonumberx(L, index, &isNumber);
-    if (!isNumber)
-        Expected(L, index, "number");
-    return value;
+    Expected(L, index, "number");
 }
 
 const char* CheckString(lua_State* L, int index, size_t* length)

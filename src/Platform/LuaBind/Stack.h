@@ -16,10 +16,29 @@ class LuaRef;
 namespace Detail
 {
 // Argument checks in the manner of luaL_check*, but throwing ArgumentError
-// instead of raising: they run among live C++ objects.
-lua_Integer CheckInteger(lua_State* L, int index);
-lua_Number CheckNumber(lua_State* L, int index);
+// instead of raising: they run among live C++ objects. The failures are out
+// of line, the common case inline.
+[[noreturn]] void IntegerExpected(lua_State* L, int index);
+[[noreturn]] void NumberExpected(lua_State* L, int index);
 const char* CheckString(lua_State* L, int index, size_t* length);
+
+inline lua_Integer CheckInteger(lua_State* L, int index)
+{
+    int isInteger = 0;
+    lua_Integer value = lua_tointegerx(L, index, &isInteger);
+    if (!isInteger)
+        IntegerExpected(L, index);
+    return value;
+}
+
+inline lua_Number CheckNumber(lua_State* L, int index)
+{
+    int isNumber = 0;
+    lua_Number value = lua_tonumberx(L, index, &isNumber);
+    if (!isNumber)
+        NumberExpected(L, index);
+    return value;
+}
 } // namespace Detail
 
 // How one C++ type crosses: Push puts a value on the Lua stack, Get reads the
