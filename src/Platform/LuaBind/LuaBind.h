@@ -1,0 +1,8 @@
+#pragma once
+
+// Our binding layer over the Lua 5.3 C API: namespaces, classes with one
+// base, constructors, functions, fields, read-only variables and references
+// to Lua values from C++.
+#include "Platform/LuaBind/LuaException.h"
+#include "Platform/LuaBind/LuaRef.h"
+#include "Platform/LuaBind/Namespace.h"

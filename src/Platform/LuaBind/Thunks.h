@@ -1,0 +1,211 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/LuaBind/Invoke.h"
+#include "Platform/LuaBind/LuaRef.h"
+#include "Platform/LuaBind/Stack.h"
+
+// The C functions that Lua calls for bound entries. Each reads the bound C++
+// pointer from a userdata in its first upvalue (no look-up per call), checks
+// its arguments by throwing, and runs under Entry.
+namespace OrvaneEngine::LuaBind::Detail
+{
+template <class P>
+P Upvalue(lua_State* L)
+{
+    P pointer;
+    std::memcpy(static_cast<void*>(&pointer), lua_touserdata(L, lua_upvalueindex(1)), sizeof pointer);
+    return pointer;
+}
+
+template <class R, class Call>
+int Finish(lua_State* L, Call&& call)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        call();
+        return 0;
+    }
+    else
+    {
+        PushResult<R>(L, call());
+        return 1;
+    }
+}
+
+// A capture-less lambda or a function pointer, as a plain function pointer.
+template <class F>
+struct FunctionPointer : FunctionPointer<decltype(&F::operator())>
+{
+};
+template <class R, class... A>
+struct FunctionPointer<R (*)(A...)>
+{
+    using Type = R (*)(A...);
+};
+template <class R, class... A>
+struct FunctionPointer<R (*)(A...) noexcept> : FunctionPointer<R (*)(A...)>
+{
+};
+template <class R, class... A>
+struct FunctionPointer<R (&)(A...)> : FunctionPointer<R (*)(A...)>
+{
+};
+template <class C, class R, class... A>
+struct FunctionPointer<R (C::*)(A...) const> : FunctionPointer<R (*)(A...)>
+{
+};
+template <class C, class R, class... A>
+struct FunctionPointer<R (C::*)(A...) const noexcept> : FunctionPointer<R (*)(A...)>
+{
+};
+
+template <class F>
+typename FunctionPointer<std::decay_t<F>>::Type ToFunctionPointer(F&& f)
+{
+    return f;
+}
+
+// A namespace function: arguments from index 1.
+template <class Fn>
+struct FreeFunction;
+template <class R, class... A>
+struct FreeFunction<R (*)(A...)>
+{
+    template <std::size_t... I>
+    static int Call(lua_State* L, std::index_sequence<I...>)
+    {
+        auto fn = Upvalue<R (*)(A...)>(L);
+        return Finish<R>(L, [&]() -> R { return fn(Arg<A>::Get(L, static_cast<int>(I) + 1)...); });
+    }
+    static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
+};
+
+// A free function bound as a member: the object first, never nil.
+template <class Fn>
+struct SelfFunction;
+template <class R, class S, class... A>
+struct SelfFunction<R (*)(S, A...)>
+{
+    template <std::size_t... I>
+    static int Call(lua_State* L, std::index_sequence<I...>)
+    {
+        auto fn = Upvalue<R (*)(S, A...)>(L);
+        return Finish<R>(
+            L, [&]() -> R { return fn(SelfArg<S>::Get(L, 1), Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
+    }
+    static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
+};
+
+template <class M, class T, bool Const, class R, class... A>
+struct MemberFunction
+{
+    template <std::size_t... I>
+    static int Call(lua_State* L, std::index_sequence<I...>)
+    {
+        using Self = std::conditional_t<Const, const T, T>;
+        auto method = Upvalue<M>(L);
+        auto* self =
+            static_cast<Self*>(ToObject(L, 1, ClassOf<T>(), Const ? Access::Value : Access::Mutable));
+        return Finish<R>(
+            L, [&]() -> R { return (self->*method)(Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
+    }
+    static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
+};
+
+// A member function pointer, seen as one of class T (a base's member works
+// on T through the language's own conversion).
+template <class M>
+struct MemberTraits;
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...)>
+{
+    using Class = C;
+    template <class T>
+    using Rebind = R (T::*)(A...);
+    template <class T>
+    using Thunk = MemberFunction<Rebind<T>, T, false, R, A...>;
+};
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...) const>
+{
+    using Class = C;
+    template <class T>
+    using Rebind = R (T::*)(A...) const;
+    template <class T>
+    using Thunk = MemberFunction<Rebind<T>, T, true, R, A...>;
+};
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...) noexcept> : MemberTraits<R (C::*)(A...)>
+{
+};
+template <class C, class R, class... A>
+struct MemberTraits<R (C::*)(A...) const noexcept> : MemberTraits<R (C::*)(A...) const>
+{
+};
+
+// Calling the class table: the arguments from index 2 (1 is the table),
+// counted from 1 in messages. The userdata is made first and takes the
+// table's slot, so nothing C++ is alive if that allocation fails and a
+// missing argument still reads as no value.
+template <class T, class... A>
+struct Constructor
+{
+    template <std::size_t... I>
+    static int Call(lua_State* L, std::index_sequence<I...>)
+    {
+        Instance* instance = NewInstance(L, ClassOf<T>(), sizeof(T), alignof(T));
+        lua_replace(L, 1);
+        new (instance->object) T(Arg<A>::Get(L, static_cast<int>(I) + 2)...);
+        instance->destroy = &Destroy<T>;
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    static int Body(lua_State* L)
+    {
+        try
+        {
+            return Call(L, std::index_sequence_for<A...>{});
+        }
+        catch (const ArgumentError& e)
+        {
+            throw ArgumentError(e.index - 1, e.what());
+        }
+    }
+};
+
+// Field and variable accessors, called by the index handlers with the
+// accessor's stored pointer: the object at 1, a new value at 3.
+using AccessFn = void (*)(lua_State* L, const void* data);
+
+template <class T, class U>
+void GetMember(lua_State* L, const void* data)
+{
+    U T::*member;
+    std::memcpy(static_cast<void*>(&member), data, sizeof member);
+    const auto* self = static_cast<const T*>(ToObject(L, 1, ClassOf<T>(), Access::Value));
+    PushResult<U>(L, self->*member); // a class-typed field reads as a copy
+}
+
+template <class T, class U>
+void SetMember(lua_State* L, const void* data)
+{
+    U T::*member;
+    std::memcpy(static_cast<void*>(&member), data, sizeof member);
+    auto* self = static_cast<T*>(ToObject(L, 1, ClassOf<T>(), Access::Mutable));
+    self->*member = Arg<U>::Get(L, 3);
+}
+
+template <class V>
+void GetVariable(lua_State* L, const void* data)
+{
+    const V* variable;
+    std::memcpy(static_cast<void*>(&variable), data, sizeof variable);
+    PushResult<V>(L, *variable);
+}
+} // namespace OrvaneEngine::LuaBind::Detail
