@@ -21,14 +21,16 @@ enum class Layout
 };
 
 // Adds n frames of linearly interpolated samples. The caller guarantees that
-// frame (cursor >> 32) + 1 exists in `data` for each of the n frames.
-template <Layout L>
+// frame (cursor >> 32) + 1 exists in `data` for each of the n frames. Only a
+// gliding span steps the gains: a running sum per frame would chain every
+// frame to the one before.
+template <Layout L, bool Glide>
 void MixSpan(const float* data, std::uint64_t& cursor, std::uint64_t step, int n, float* out,
              float& gainLeft, float& gainRight, float deltaLeft, float deltaRight)
 {
     std::uint64_t c = cursor;
-    float gl = gainLeft;
-    float gr = gainRight;
+    const float gl = gainLeft;
+    const float gr = gainRight;
     for (int i = 0; i < n; ++i)
     {
         const std::size_t index = std::size_t(c >> 32);
@@ -48,32 +50,51 @@ void MixSpan(const float* data, std::uint64_t& cursor, std::uint64_t step, int n
             if constexpr (L == Layout::StereoAsMono)
                 left = right = 0.5f * (left + right);
         }
-        out[2 * i] += left * gl;
-        out[2 * i + 1] += right * gr;
-        gl += deltaLeft;
-        gr += deltaRight;
+        if constexpr (Glide)
+        {
+            out[2 * i] += left * (gl + deltaLeft * float(i));
+            out[2 * i + 1] += right * (gr + deltaRight * float(i));
+        }
+        else
+        {
+            out[2 * i] += left * gl;
+            out[2 * i + 1] += right * gr;
+        }
         c += step;
     }
     cursor = c;
-    gainLeft = gl;
-    gainRight = gr;
+    if constexpr (Glide)
+    {
+        gainLeft = gl + deltaLeft * float(n);
+        gainRight = gr + deltaRight * float(n);
+    }
 }
 
+template <bool Glide>
 void MixSpan(Layout layout, const float* data, std::uint64_t& cursor, std::uint64_t step, int n, float* out,
              float& gainLeft, float& gainRight, float deltaLeft, float deltaRight)
 {
     switch (layout)
     {
     case Layout::Mono:
-        MixSpan<Layout::Mono>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
+        MixSpan<Layout::Mono, Glide>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
         break;
     case Layout::Stereo:
-        MixSpan<Layout::Stereo>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
+        MixSpan<Layout::Stereo, Glide>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
         break;
     case Layout::StereoAsMono:
-        MixSpan<Layout::StereoAsMono>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
+        MixSpan<Layout::StereoAsMono, Glide>(data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
         break;
     }
+}
+
+void MixSpan(Layout layout, const float* data, std::uint64_t& cursor, std::uint64_t step, int n, float* out,
+             float& gainLeft, float& gainRight, float deltaLeft, float deltaRight)
+{
+    if (deltaLeft != 0.0f || deltaRight != 0.0f)
+        MixSpan<true>(layout, data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
+    else
+        MixSpan<false>(layout, data, cursor, step, n, out, gainLeft, gainRight, deltaLeft, deltaRight);
 }
 
 bool WillWrap(const Voice& v)
