@@ -62,34 +62,34 @@ FMOD_RESULT WithMixer(std::uint32_t serial, F&& f)
     return ResultOf(f, core->mixer);
 }
 
-// Runs f(voice, mixer) when `channel` is a live channel; else changes nothing.
-template <class F>
-FMOD_RESULT WithVoice(const void* channel, F&& f)
+inline Voice* FindState(Mixer& m, const Handle& h, Voice*) { return m.FindVoice(h); }
+inline GroupState* FindState(Mixer& m, const Handle& h, GroupState*) { return m.FindGroup(h); }
+inline SoundSlot* FindState(Mixer& m, const Handle& h, SoundSlot*) { return m.FindSound(h); }
+
+// Runs f(state, mixer) on the voice, group or sound that `object` names; a
+// stale handle changes nothing and gives FMOD_ERR_INVALID_HANDLE.
+template <class State, class F>
+FMOD_RESULT With(const void* object, F&& f)
 {
-    const Handle h = Handle::Of(channel);
+    const Handle h = Handle::Of(object);
     return WithMixer(h.system, [&](Mixer& m) -> FMOD_RESULT {
-        Voice* v = m.FindVoice(h);
-        return v != nullptr ? ResultOf(f, *v, m) : FMOD_ERR_INVALID_HANDLE;
+        State* state = FindState(m, h, static_cast<State*>(nullptr));
+        return state != nullptr ? ResultOf(f, *state, m) : FMOD_ERR_INVALID_HANDLE;
     });
 }
 
-template <class F>
-FMOD_RESULT WithGroup(const void* group, F&& f)
+template <class State, class T>
+FMOD_RESULT Set(const void* object, T State::*field, T value)
 {
-    const Handle h = Handle::Of(group);
-    return WithMixer(h.system, [&](Mixer& m) -> FMOD_RESULT {
-        GroupState* g = m.FindGroup(h);
-        return g != nullptr ? ResultOf(f, *g, m) : FMOD_ERR_INVALID_HANDLE;
-    });
+    return With<State>(object, [&](State& s, Mixer&) { s.*field = value; });
 }
 
-template <class F>
-FMOD_RESULT WithSound(const void* sound, F&& f)
+// *out is written only when `object` is live.
+template <class State, class T>
+FMOD_RESULT Get(const void* object, T State::*field, T* out)
 {
-    const Handle h = Handle::Of(sound);
-    return WithMixer(h.system, [&](Mixer& m) -> FMOD_RESULT {
-        SoundSlot* s = m.FindSound(h);
-        return s != nullptr ? ResultOf(f, *s, m) : FMOD_ERR_INVALID_HANDLE;
-    });
+    if (out == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return With<State>(object, [&](State& s, Mixer&) { *out = s.*field; });
 }
 }

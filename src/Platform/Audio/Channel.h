@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Audio/FmodCommon.h"
+#include "Platform/Audio/Handle.h"
 
 namespace OrvaneEngine::FMOD
 {
@@ -8,14 +9,9 @@ namespace OrvaneEngine::FMOD
 // carries a generation: once the sound is stopped or has run out, every call
 // returns FMOD_ERR_INVALID_HANDLE, changes nothing and leaves out-parameters
 // as they were.
-class Channel
+class Channel : Audio::HandleObject
 {
 public:
-    Channel() = delete;
-    ~Channel() = delete;
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-
     FMOD_RESULT stop();
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);

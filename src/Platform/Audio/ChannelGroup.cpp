@@ -12,78 +12,70 @@ using namespace Audio;
 
 FMOD_RESULT ChannelGroup::release()
 {
-    return WithGroup(this, [](GroupState& g, Mixer& m) { m.ReleaseGroup(m.IndexOf(g)); });
+    return With<GroupState>(this, [](GroupState& g, Mixer& m) { m.ReleaseGroup(m.IndexOf(g)); });
 }
 
 FMOD_RESULT ChannelGroup::stop()
 {
-    return WithGroup(this, [](GroupState& g, Mixer& m) { m.StopGroup(m.IndexOf(g)); });
+    return With<GroupState>(this, [](GroupState& g, Mixer& m) { m.StopGroup(m.IndexOf(g)); });
 }
 
 FMOD_RESULT ChannelGroup::isPlaying(bool* playing)
 {
     if (playing == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer& m) { *playing = m.GroupIsPlaying(m.IndexOf(g)); });
+    return With<GroupState>(this, [&](GroupState& g, Mixer& m) { *playing = m.GroupIsPlaying(m.IndexOf(g)); });
 }
 
 FMOD_RESULT ChannelGroup::setPaused(bool paused)
 {
-    return WithGroup(this, [&](GroupState& g, Mixer&) { g.paused = paused; });
+    return Set(this, &GroupState::paused, paused);
 }
 
 FMOD_RESULT ChannelGroup::getPaused(bool* paused)
 {
-    if (paused == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { *paused = g.paused; });
+    return Get(this, &GroupState::paused, paused);
 }
 
 FMOD_RESULT ChannelGroup::setMute(bool mute)
 {
-    return WithGroup(this, [&](GroupState& g, Mixer&) { g.mute = mute; });
+    return Set(this, &GroupState::mute, mute);
 }
 
 FMOD_RESULT ChannelGroup::getMute(bool* mute)
 {
-    if (mute == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { *mute = g.mute; });
+    return Get(this, &GroupState::mute, mute);
 }
 
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { g.volume = volume; });
+    return Set(this, &GroupState::volume, volume);
 }
 
 FMOD_RESULT ChannelGroup::getVolume(float* volume)
 {
-    if (volume == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { *volume = g.volume; });
+    return Get(this, &GroupState::volume, volume);
 }
 
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
 {
     if (!std::isfinite(pitch) || pitch < 0.0f)
         return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { g.pitch = pitch; });
+    return Set(this, &GroupState::pitch, pitch);
 }
 
 FMOD_RESULT ChannelGroup::getPitch(float* pitch)
 {
-    if (pitch == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { *pitch = g.pitch; });
+    return Get(this, &GroupState::pitch, pitch);
 }
 
 FMOD_RESULT ChannelGroup::setPan(float pan)
 {
     if (!std::isfinite(pan))
         return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) { g.pan = std::clamp(pan, -1.0f, 1.0f); });
+    return With<GroupState>(this, [&](GroupState& g, Mixer&) { g.pan = std::clamp(pan, -1.0f, 1.0f); });
 }
 
 FMOD_RESULT ChannelGroup::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
@@ -91,7 +83,7 @@ FMOD_RESULT ChannelGroup::set3DAttributes(const FMOD_VECTOR* position, const FMO
 {
     if (!IsFinite(position) || !IsFinite(velocity))
         return FMOD_ERR_INVALID_PARAM;
-    return WithGroup(this, [&](GroupState& g, Mixer&) {
+    return With<GroupState>(this, [&](GroupState& g, Mixer&) {
         if (position != nullptr)
             g.position = *position;
         if (velocity != nullptr)
@@ -101,7 +93,7 @@ FMOD_RESULT ChannelGroup::set3DAttributes(const FMOD_VECTOR* position, const FMO
 
 FMOD_RESULT ChannelGroup::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
 {
-    return WithGroup(this, [&](GroupState& g, Mixer&) {
+    return With<GroupState>(this, [&](GroupState& g, Mixer&) {
         if (position != nullptr)
             *position = g.position;
         if (velocity != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Audio/FmodCommon.h"
+#include "Platform/Audio/Handle.h"
 
 namespace OrvaneEngine::FMOD
 {
@@ -10,14 +11,9 @@ namespace OrvaneEngine::FMOD
 // back exactly what played before. The pointer is a handle: after release
 // (harmless on the master group, a no-op) calls return
 // FMOD_ERR_INVALID_HANDLE and do nothing.
-class ChannelGroup
+class ChannelGroup : Audio::HandleObject
 {
 public:
-    ChannelGroup() = delete;
-    ~ChannelGroup() = delete;
-    ChannelGroup(const ChannelGroup&) = delete;
-    ChannelGroup& operator=(const ChannelGroup&) = delete;
-
     // Its channels and groups move to the group above.
     FMOD_RESULT release();
     FMOD_RESULT stop();

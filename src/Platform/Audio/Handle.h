@@ -44,6 +44,16 @@ struct Handle
     }
 };
 
+// Base of the public sound types, which exist only as handles: never
+// constructed, copied or destroyed.
+struct HandleObject
+{
+    HandleObject() = delete;
+    ~HandleObject() = delete;
+    HandleObject(const HandleObject&) = delete;
+    HandleObject& operator=(const HandleObject&) = delete;
+};
+
 // Generations run 1, 2, ... and skip 0, so a live handle is never null.
 inline std::uint32_t NextGeneration(std::uint32_t generation)
 {

@@ -10,19 +10,17 @@ using namespace Audio;
 FMOD_RESULT Sound::release()
 {
     std::unique_ptr<const SampleBuffer> samples;
-    return WithSound(this, [&](SoundSlot& s, Mixer& m) { samples = m.ReleaseSound(m.IndexOf(s)); });
+    return With<SoundSlot>(this, [&](SoundSlot& s, Mixer& m) { samples = m.ReleaseSound(m.IndexOf(s)); });
     // `samples` is freed here, after the mixer's lock.
 }
 
 FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 {
-    return WithSound(this, [&](SoundSlot& s, Mixer&) { s.mode = MergeMode(s.mode, mode); });
+    return With<SoundSlot>(this, [&](SoundSlot& s, Mixer&) { s.mode = MergeMode(s.mode, mode); });
 }
 
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 {
-    if (mode == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    return WithSound(this, [&](SoundSlot& s, Mixer&) { *mode = s.mode; });
+    return Get(this, &SoundSlot::mode, mode);
 }
 }

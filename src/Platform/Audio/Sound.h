@@ -1,20 +1,16 @@
 #pragma once
 
 #include "Platform/Audio/FmodCommon.h"
+#include "Platform/Audio/Handle.h"
 
 namespace OrvaneEngine::FMOD
 {
 // A decoded sound file, made by System::createSound. The pointer is a handle:
 // after release (or once its system is released) every call returns
 // FMOD_ERR_INVALID_HANDLE and does nothing.
-class Sound
+class Sound : Audio::HandleObject
 {
 public:
-    Sound() = delete;
-    ~Sound() = delete;
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
-
     // Stops every channel playing the sound, then frees its samples.
     FMOD_RESULT release();
     // The mode new channels start with; only the categories given change.

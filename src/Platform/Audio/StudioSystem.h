@@ -1,20 +1,16 @@
 #pragma once
 
 #include "Platform/Audio/FmodCommon.h"
+#include "Platform/Audio/Handle.h"
 
 namespace OrvaneEngine::FMOD::Studio
 {
 // The top-level sound system; it owns one core FMOD::System. The pointer is a
 // handle: after release every call returns FMOD_ERR_INVALID_HANDLE, and
 // releasing the core system afterwards is harmless.
-class System
+class System : Audio::HandleObject
 {
 public:
-    System() = delete;
-    ~System() = delete;
-    System(const System&) = delete;
-    System& operator=(const System&) = delete;
-
     static FMOD_RESULT create(System** system, unsigned int headerVersion = FMOD_VERSION);
 
     FMOD_RESULT getLowLevelSystem(FMOD::System** system);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Audio/FmodCommon.h"
+#include "Platform/Audio/Handle.h"
 
 namespace OrvaneEngine::FMOD
 {
@@ -8,14 +9,9 @@ namespace OrvaneEngine::FMOD
 // and initialised by its Studio::System. Safe to call from any thread. The
 // pointer is a handle: once released (through either system) every call
 // returns FMOD_ERR_INVALID_HANDLE.
-class System
+class System : Audio::HandleObject
 {
 public:
-    System() = delete;
-    ~System() = delete;
-    System(const System&) = delete;
-    System& operator=(const System&) = delete;
-
     // Decodes the whole file (`\` or `/` separators). On failure *sound is null
     // and one line on standard error says why.
     FMOD_RESULT createSound(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);

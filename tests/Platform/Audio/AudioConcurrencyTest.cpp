@@ -14,8 +14,7 @@ using AudioConcurrency = AudioFixture;
 // creating and releasing sounds that may be playing.
 TEST_F(AudioConcurrency, ThreadsStartAndStopSoundsWhileTheMixerRuns)
 {
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     const auto tonePath = Path("tone.wav");
     WriteSound(tonePath, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 1, 2000,
                [](int f, int) { return float(0.2 * std::sin(f * 0.05)); });

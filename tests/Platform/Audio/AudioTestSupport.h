@@ -122,6 +122,13 @@ protected:
         return Load(path);
     }
 
+    FMOD::ChannelGroup* Group(const char* name)
+    {
+        FMOD::ChannelGroup* group = nullptr;
+        EXPECT_EQ(system->createChannelGroup(name, &group), FMOD_OK);
+        return group;
+    }
+
     FMOD::Channel* Play(FMOD::Sound* sound, FMOD::ChannelGroup* group = nullptr, bool paused = false)
     {
         FMOD::Channel* channel = nullptr;

@@ -9,8 +9,7 @@ using AudioChannelGroupTest = AudioFixture;
 TEST_F(AudioChannelGroupTest, PausingMasterKeepsTheChannelsOwnFlags)
 {
     // What a lost window focus does: pause master, then un-pause it.
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     FMOD::Sound* sound = Constant(0.5f, kRate, kRate, FMOD_LOOP_NORMAL);
     FMOD::Channel* playing = Play(sound, sfx);
     FMOD::Channel* pausedByItself = Play(sound, nullptr, true);
@@ -59,8 +58,7 @@ TEST_F(AudioChannelGroupTest, StopAndIsPlayingReachEveryChannelBelow)
 
 TEST_F(AudioChannelGroupTest, MuteAndVolumeCombineDownTheTree)
 {
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     FMOD::Channel* channel = Play(Constant(0.5f, kRate, kRate, FMOD_LOOP_NORMAL), sfx);
     ASSERT_EQ(master->setVolume(0.5f), FMOD_OK);
     ASSERT_EQ(sfx->setVolume(0.5f), FMOD_OK);
@@ -89,8 +87,7 @@ TEST_F(AudioChannelGroupTest, MuteAndVolumeCombineDownTheTree)
 
 TEST_F(AudioChannelGroupTest, ReleaseMovesChannelsToMasterAndStalesTheHandle)
 {
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     ASSERT_EQ(sfx->setVolume(0.0f), FMOD_OK);
     FMOD::Channel* channel = Play(Constant(0.5f, kRate, kRate, FMOD_LOOP_NORMAL), sfx);
     EXPECT_TRUE(AllNear(Render(100), 0, 0.0f));
@@ -108,8 +105,7 @@ TEST_F(AudioChannelGroupTest, ReleaseMovesChannelsToMasterAndStalesTheHandle)
     EXPECT_EQ(out, nullptr);
 
     // A new group may reuse the slot; the old handle still must not reach it.
-    FMOD::ChannelGroup* dialogue = nullptr;
-    ASSERT_EQ(system->createChannelGroup("dialogue", &dialogue), FMOD_OK);
+    FMOD::ChannelGroup* dialogue = Group("dialogue");
     EXPECT_NE(dialogue, sfx);
     EXPECT_EQ(sfx->setMute(true), FMOD_ERR_INVALID_HANDLE);
 
@@ -122,8 +118,7 @@ TEST_F(AudioChannelGroupTest, ReleaseMovesChannelsToMasterAndStalesTheHandle)
 
 TEST_F(AudioChannelGroupTest, KeepsItsPitchPanAndPosition)
 {
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     ASSERT_EQ(sfx->setPitch(0.25f), FMOD_OK);
     const FMOD_VECTOR position{1.0f, 2.0f, 3.0f};
     ASSERT_EQ(sfx->set3DAttributes(&position, nullptr, nullptr), FMOD_OK);

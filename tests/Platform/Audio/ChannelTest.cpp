@@ -13,8 +13,7 @@ TEST_F(AudioChannelTest, VolumeAndGroupVolumeScaleTheSamples)
         float channel;
         float group;
     };
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     FMOD::Sound* sound = Constant(0.5f, kRate, kRate, FMOD_LOOP_NORMAL);
     for (const Case c : {Case{1.0f, 1.0f}, Case{0.5f, 1.0f}, Case{1.0f, 0.25f}, Case{0.5f, 0.5f}, Case{2.0f, 1.0f},
                          Case{0.0f, 1.0f}})
@@ -180,8 +179,7 @@ TEST_F(AudioChannelTest, FrequencyAndPitchSetTheTone)
         float groupPitch;
         double expectedHz;
     };
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     for (const Case c : {Case{kRate, 0, 1, 1, 1000}, Case{kRate, 24000, 1, 1, 500}, Case{kRate, 0, 0.5f, 1, 500},
                          Case{kRate, 0, 2, 1, 2000}, Case{kRate, 96000, 0.5f, 1, 1000}, Case{kRate, 0, 1, 0.5f, 500},
                          Case{22050, 0, 1, 1, 1000}, Case{22050, 44100, 1, 1, 2000}})
@@ -214,8 +212,7 @@ TEST_F(AudioChannelTest, PanIsConstantPowerAndGroupPanAdds)
         float left;
         float right;
     };
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     FMOD::Sound* sound = Constant(1.0f, kRate, kRate, FMOD_LOOP_NORMAL);
     for (const Case c : {Case{-1, 0, 1, 0}, Case{1, 0, 0, 1}, Case{0, 0, kCentre, kCentre}, Case{5, 0, 0, 1},
                          Case{0.3f, 0, std::cos(1.3f * 0.78539816f), std::sin(1.3f * 0.78539816f)},

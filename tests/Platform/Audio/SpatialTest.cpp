@@ -31,39 +31,26 @@ protected:
     }
 };
 
-TEST_F(AudioSpatialTest, InverseRollOffIsMinOverDistanceHeldBeyondMax)
+TEST_F(AudioSpatialTest, RollOffFollowsItsCurveAndHoldsBeyondMax)
 {
+    // Inverse: min / d from min on; linear: (max - d) / (max - min). Min 2, max 20.
+    // 0x280010 (3D, world-relative, linear) is what a source playing at a position asks for.
     struct Case
     {
+        FMOD_MODE mode;
         float distance;
         float gain;
     };
-    for (const Case c : {Case{0.5f, 1.0f}, Case{2.0f, 1.0f}, Case{4.0f, 0.5f}, Case{10.0f, 0.2f}, Case{20.0f, 0.1f},
-                         Case{80.0f, 0.1f}})
+    for (const Case c : {Case{FMOD_DEFAULT, 0.5f, 1.0f}, Case{FMOD_DEFAULT, 2.0f, 1.0f}, Case{FMOD_DEFAULT, 4.0f, 0.5f},
+                         Case{FMOD_DEFAULT, 10.0f, 0.2f}, Case{FMOD_DEFAULT, 20.0f, 0.1f}, Case{FMOD_DEFAULT, 80.0f, 0.1f},
+                         Case{0x280010, 1.0f, 1.0f}, Case{0x280010, 2.0f, 1.0f}, Case{0x280010, 11.0f, 0.5f},
+                         Case{0x280010, 15.5f, 0.25f}, Case{0x280010, 20.0f, 0.0f}, Case{0x280010, 30.0f, 0.0f}})
     {
-        SCOPED_TRACE(testing::Message() << "distance " << c.distance);
-        // Straight ahead: centred.
-        FMOD::Channel* channel = PlayAt({0.0f, 0.0f, c.distance}, FMOD_DEFAULT, 2.0f, 20.0f);
-        const auto [left, right] = Levels();
-        EXPECT_NEAR(left, c.gain * kCentre, 1e-5f);
-        EXPECT_NEAR(right, c.gain * kCentre, 1e-5f);
-        channel->stop();
-    }
-}
-
-TEST_F(AudioSpatialTest, LinearRollOffFallsFromMinToMax)
-{
-    struct Case
-    {
-        float distance;
-        float gain;
-    };
-    for (const Case c : {Case{1.0f, 1.0f}, Case{2.0f, 1.0f}, Case{11.0f, 0.5f}, Case{15.5f, 0.25f}, Case{20.0f, 0.0f},
-                         Case{30.0f, 0.0f}})
-    {
-        SCOPED_TRACE(testing::Message() << "distance " << c.distance);
-        // 0x280010 is what a source playing at a position asks for.
-        FMOD::Channel* channel = PlayAt({0.0f, c.distance, 0.0f}, 0x280010, 2.0f, 20.0f);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " distance " << c.distance);
+        // Straight ahead, or straight above: centred either way.
+        const FMOD_VECTOR position = c.mode == FMOD_DEFAULT ? FMOD_VECTOR{0.0f, 0.0f, c.distance}
+                                                            : FMOD_VECTOR{0.0f, c.distance, 0.0f};
+        FMOD::Channel* channel = PlayAt(position, c.mode, 2.0f, 20.0f);
         const auto [left, right] = Levels();
         EXPECT_NEAR(left, c.gain * kCentre, 1e-5f);
         EXPECT_NEAR(right, c.gain * kCentre, 1e-5f);

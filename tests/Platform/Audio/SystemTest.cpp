@@ -128,8 +128,7 @@ TEST_F(AudioSystemTest, CallsAfterReleaseAreHarmless)
 {
     // The shut-down order of the audio manager: every group, master included,
     // then the studio system, then the core system.
-    FMOD::ChannelGroup* sfx = nullptr;
-    ASSERT_EQ(system->createChannelGroup("sfx", &sfx), FMOD_OK);
+    FMOD::ChannelGroup* sfx = Group("sfx");
     FMOD::Sound* sound = Constant(0.5f, 480, kRate, FMOD_LOOP_NORMAL);
     FMOD::Channel* channel = Play(sound, sfx);
     EXPECT_EQ(sfx->release(), FMOD_OK);
