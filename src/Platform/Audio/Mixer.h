@@ -42,7 +42,8 @@ struct GroupState
 };
 
 // One playing sound. A voice is live from playSound until it is stopped or
-// runs out; the mixer then only marks it finished and update() reaps it.
+// runs out; the mixer then only marks it finished, and update() (or a
+// playSound needing the slot) reaps it.
 struct Voice
 {
     const SampleBuffer* buffer = nullptr; // null: free slot
