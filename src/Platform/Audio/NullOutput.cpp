@@ -1,0 +1,12 @@
+#include "Platform/Audio/NullOutput.h"
+
+#include "Platform/Audio/Mixer.h"
+
+namespace OrvaneEngine::Audio
+{
+bool NullOutput::Render(float* buffer, int frames)
+{
+    mixer_.Mix(buffer, frames);
+    return true;
+}
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "Platform/Audio/Fmod.h"
+#include "Platform/Audio/Mixer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace OrvaneEngine::AudioTest
+{
+constexpr int kRate = Audio::kOutputRate;
+constexpr float kCentre = 0.70710678f; // each side of a centred mono sound
+constexpr double kPi = 3.14159265358979;
+
+// Writes a sound file whose sample (frame, channel) is `sample(frame, channel)`.
+inline void WriteSound(const std::filesystem::path& path, int format, int rate, int channels, int frames,
+                       const std::function<float(int, int)>& sample)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> data(std::size_t(frames) * std::size_t(channels));
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            data[std::size_t(f * channels + c)] = sample(f, c);
+    ASSERT_EQ(sf_writef_float(file, data.data(), frames), frames);
+    sf_close(file);
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old, hadOld_ = true;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// A started sound system on the null output, and sound files made on demand.
+class AudioFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("orvane_audio_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        ScopedEnv output("ORVANE_AUDIO_OUTPUT", "null");
+        ASSERT_EQ(FMOD::Studio::System::create(&studio, 0x10906), FMOD_OK);
+        ASSERT_EQ(studio->getLowLevelSystem(&system), FMOD_OK);
+        ASSERT_EQ(studio->initialize(512, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+        ASSERT_EQ(system->set3DSettings(1.0f, 1.0f, 1.0f), FMOD_OK);
+        ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    }
+
+    void TearDown() override
+    {
+        studio->release();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+    FMOD::Sound* Load(const std::filesystem::path& path, FMOD_MODE mode = FMOD_DEFAULT)
+    {
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(path.string().c_str(), mode, nullptr, &sound), FMOD_OK);
+        return sound;
+    }
+
+    // A mono sound holding `level` in every frame.
+    FMOD::Sound* Constant(float level, int frames, int rate = kRate, FMOD_MODE mode = FMOD_DEFAULT)
+    {
+        const auto path = Path("constant" + std::to_string(counter_++) + ".wav");
+        WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames, [&](int, int) { return level; });
+        return Load(path, mode);
+    }
+
+    // A mono sine of `hz` and amplitude 0.5 lasting `frames`.
+    FMOD::Sound* Sine(double hz, int frames, int rate = kRate, FMOD_MODE mode = FMOD_DEFAULT)
+    {
+        const auto path = Path("sine" + std::to_string(counter_++) + ".wav");
+        WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames,
+                   [&](int f, int) { return float(0.5 * std::sin(2.0 * kPi * hz * f / rate)); });
+        return Load(path, mode);
+    }
+
+    // A mono ramp: frame f holds f / frames, so the output shows the play position.
+    FMOD::Sound* Ramp(int frames)
+    {
+        const auto path = Path("ramp" + std::to_string(counter_++) + ".wav");
+        WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 1, frames,
+                   [&](int f, int) { return float(f) / float(frames); });
+        return Load(path);
+    }
+
+    FMOD::ChannelGroup* Group(const char* name)
+    {
+        FMOD::ChannelGroup* group = nullptr;
+        EXPECT_EQ(system->createChannelGroup(name, &group), FMOD_OK);
+        return group;
+    }
+
+    FMOD::Channel* Play(FMOD::Sound* sound, FMOD::ChannelGroup* group = nullptr, bool paused = false)
+    {
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(sound, group, paused, &channel), FMOD_OK);
+        return channel;
+    }
+
+    // Renders `frames` interleaved stereo frames.
+    std::vector<float> Render(int frames)
+    {
+        std::vector<float> out(std::size_t(frames) * 2, -99.0f);
+        EXPECT_EQ(system->Render(out.data(), frames), FMOD_OK);
+        return out;
+    }
+
+    // Renders past any gain glide so the next block shows settled levels.
+    void Settle() { Render(Audio::kRampFrames * 2); }
+
+    FMOD::Studio::System* studio = nullptr;
+    FMOD::System* system = nullptr;
+    FMOD::ChannelGroup* master = nullptr;
+
+private:
+    std::filesystem::path dir_;
+    int counter_ = 0;
+};
+
+inline std::vector<float> Side(const std::vector<float>& stereo, int side)
+{
+    std::vector<float> out;
+    for (std::size_t i = std::size_t(side); i < stereo.size(); i += 2)
+        out.push_back(stereo[i]);
+    return out;
+}
+
+inline float MaxAbs(const std::vector<float>& v)
+{
+    float m = 0.0f;
+    for (float x : v)
+        m = std::max(m, std::fabs(x));
+    return m;
+}
+
+inline double Rms(const std::vector<float>& v)
+{
+    double sum = 0.0;
+    for (float x : v)
+        sum += double(x) * x;
+    return v.empty() ? 0.0 : std::sqrt(sum / double(v.size()));
+}
+
+inline int ZeroCrossings(const std::vector<float>& v)
+{
+    int n = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if ((v[i - 1] < 0.0f) != (v[i] < 0.0f))
+            ++n;
+    return n;
+}
+
+inline int NonZeroFrames(const std::vector<float>& stereo)
+{
+    int n = 0;
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+        if (stereo[i] != 0.0f || stereo[i + 1] != 0.0f)
+            ++n;
+    return n;
+}
+
+// Every sample of one side equals `level`.
+inline testing::AssertionResult AllNear(const std::vector<float>& stereo, int side, float level, float tolerance = 1e-5f)
+{
+    for (std::size_t i = std::size_t(side); i < stereo.size(); i += 2)
+        if (std::fabs(stereo[i] - level) > tolerance)
+            return testing::AssertionFailure() << "frame " << i / 2 << " side " << side << " is " << stereo[i]
+                                               << ", expected " << level;
+    return testing::AssertionSuccess();
+}
+}
