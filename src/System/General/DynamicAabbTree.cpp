@@ -99,18 +99,59 @@ void AppendLeaves(Node* n, DynamicAabbTree::Results& out)
     AppendLeaves(n->mRight, out);
 }
 
-void QueryBox(Node* n, const AABB& box, DynamicAabbTree::Results& out)
+// The query box's corners, computed once per query.
+struct Bounds
 {
-    if (Inside(n->mAabb, box))
-        AppendLeaves(n, out);
-    else if (Disjoint(n->mAabb, box))
-        return;
-    else if (n->IsLeaf())
+    Vec3 lo, hi;
+    explicit Bounds(const AABB& b) : lo(Min(b)), hi(Max(b)) {}
+};
+
+// Bitwise rather than short-circuit: the outcome is unpredictable node by node.
+[[gnu::always_inline]] inline bool Separated(const AABB& b, const Bounds& q)
+{
+    const Vec3 lo = Min(b), hi = Max(b);
+    return (lo.x > q.hi.x) | (lo.y > q.hi.y) | (lo.z > q.hi.z) | (q.lo.x > hi.x) | (q.lo.y > hi.y) |
+           (q.lo.z > hi.z);
+}
+
+[[gnu::always_inline]] inline bool StrictlyInside(const AABB& b, const Bounds& q)
+{
+    const Vec3 lo = Min(b), hi = Max(b);
+    return (lo.x > q.lo.x) & (lo.y > q.lo.y) & (lo.z > q.lo.z) & (hi.x < q.hi.x) & (hi.y < q.hi.y) &
+           (hi.z < q.hi.z);
+}
+
+void PrefetchChildren(const Node* n)
+{
+    if (!n->IsLeaf())
+    {
+        __builtin_prefetch(n->mLeft);
+        __builtin_prefetch(n->mRight);
+    }
+}
+
+// `n` overlaps the query; its children are tested here so that separated ones cost no call.
+void QueryBox(Node* n, const Bounds& query, DynamicAabbTree::Results& out)
+{
+    if (n->IsLeaf())
         out.emplace_back(-1.0f, n->mKey);
+    else if (StrictlyInside(n->mAabb, query))
+        AppendLeaves(n, out);
     else
     {
-        QueryBox(n->mLeft, box, out);
-        QueryBox(n->mRight, box, out);
+        Node* l = n->mLeft;
+        Node* r = n->mRight;
+        const bool visitL = !Separated(l->mAabb, query);
+        const bool visitR = !Separated(r->mAabb, query);
+        // The walk is bound by memory latency: fetch the next level of both sides early.
+        if (visitL)
+            PrefetchChildren(l);
+        if (visitR)
+            PrefetchChildren(r);
+        if (visitL)
+            QueryBox(l, query, out);
+        if (visitR)
+            QueryBox(r, query, out);
     }
 }
 
@@ -339,8 +380,9 @@ DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line
 DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box)
 {
     Results out;
-    if (mRoot)
-        QueryBox(mRoot, box, out);
+    const Bounds query(box);
+    if (mRoot && !Separated(mRoot->mAabb, query))
+        QueryBox(mRoot, query, out);
     return out;
 }
 
