@@ -100,7 +100,7 @@ TEST(TaskSchedulerConcurrency, ManyProducersNothingLostNothingTwice)
     for (std::thread& producer : producers)
         producer.join();
 
-    ASSERT_TRUE(WaitUntil([&] { return ledger.total.load() == ledger.size; }));
+    ASSERT_TRUE(WaitUntil([&] { return ledger.total.load() >= ledger.size; }));
     scheduler.DestroyThreads();
     EXPECT_EQ(ledger.total.load(), ledger.size);
     ExpectEachRanOnce(ledger);
@@ -131,7 +131,7 @@ TEST(SyncPointConcurrency, RefillWhileWorkersReleaseLosesNothing)
         sync.Run(); // a repeated release must not queue the same handlers again
     }
 
-    ASSERT_TRUE(WaitUntil([&] { return ledger.total.load() == ledger.size; }));
+    ASSERT_TRUE(WaitUntil([&] { return ledger.total.load() >= ledger.size; }));
     scheduler.DestroyThreads();
     ExpectEachRanOnce(ledger);
     EXPECT_EQ(ledger.total.load(), ledger.size);

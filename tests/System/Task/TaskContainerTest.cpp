@@ -194,11 +194,13 @@ TEST(TaskContainer, ArgumentsAreCopiesAndCallsDispatchVirtually)
     scheduler.AddTask(&recorder, &Recorder::Text, path);
     path = "changed";
     scheduler.AddTask(static_cast<System*>(&physics), &System::Update, 0.5f);
-    EXPECT_EQ(Drain(scheduler), 2);
+    scheduler.AddTask<Physics, float>(&physics, &System::Update, 0.25f); // a pool of its own
+    EXPECT_EQ(Drain(scheduler), 3);
 
     ASSERT_EQ(recorder.texts.size(), 1u);
     EXPECT_EQ(recorder.texts[0], "Data\\Textures\\rock.png");
-    EXPECT_FLOAT_EQ(physics.own, 0.5f);
+    EXPECT_FLOAT_EQ(physics.own, 0.75f);
+    EXPECT_NE((FindTaskContainer<TaskMemberFunctionHandler<Physics, float>>(scheduler.GetContainers())), nullptr);
     EXPECT_FLOAT_EQ(physics.base, 0.0f);
 }
 
