@@ -110,7 +110,7 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
     const std::string id = std::to_string(x11Window);
 
     const auto waitFor = [&](auto&& done) {
-        for (int i = 0; i < 200 && !done(); ++i)
+        for (int i = 0; i < 50 && !done(); ++i)
         {
             window.DispatchMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -121,21 +121,32 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
     waitFor([&] { return (SDL_GetWindowFlags(window.GetHWND()) & SDL_WINDOW_SHOWN) != 0; });
 
     const unsigned codes[] = {65, 16, 189, 13, 18};
-    ASSERT_EQ(OrvaneTest::RunProgram({"xdotool", "windowfocus", "--sync", id, "keydown", "a",
-                                      "keydown", "Shift_L", "keydown", "minus", "keydown",
-                                      "KP_Enter", "keydown", "Alt_L"}),
-              0);
-    EXPECT_TRUE(waitFor([&] {
-        return std::all_of(std::begin(codes), std::end(codes), [&](unsigned c) { return input.OnKeyDown(c); });
-    }));
+    const auto all = [&](bool down) {
+        return std::all_of(std::begin(codes), std::end(codes),
+                           [&](unsigned c) { return down ? input.OnKeyDown(c) : input.OnKeyUp(c); });
+    };
+    const auto type = [&](const char* action, std::vector<std::string> keys) {
+        std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", id};
+        for (const std::string& key : keys)
+        {
+            args.push_back(action);
+            args.push_back(key);
+        }
+        return OrvaneTest::RunProgram(args);
+    };
+    // Other tests open windows on the same display, and a new window takes the focus: a
+    // press that went elsewhere is released and typed again.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 5 && !pressed; ++attempt)
+    {
+        ASSERT_EQ(type("keydown", {"a", "Shift_L", "minus", "KP_Enter", "Alt_L"}), 0);
+        pressed = waitFor([&] { return all(true); });
+        if (!pressed)
+            type("keyup", {"Alt_L", "KP_Enter", "minus", "Shift_L", "a"});
+    }
     for (unsigned code : codes)
         EXPECT_TRUE(input.OnKeyDown(code)) << code;
 
-    ASSERT_EQ(OrvaneTest::RunProgram({"xdotool", "windowfocus", "--sync", id, "keyup", "Alt_L",
-                                      "keyup", "KP_Enter", "keyup", "minus", "keyup", "Shift_L",
-                                      "keyup", "a"}),
-              0);
-    EXPECT_TRUE(waitFor([&] {
-        return std::all_of(std::begin(codes), std::end(codes), [&](unsigned c) { return input.OnKeyUp(c); });
-    }));
+    ASSERT_EQ(type("keyup", {"Alt_L", "KP_Enter", "minus", "Shift_L", "a"}), 0);
+    EXPECT_TRUE(waitFor([&] { return all(false); }));
 }

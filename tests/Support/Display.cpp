@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,17 @@ extern char** environ;
 
 namespace OrvaneTest
 {
+void PinGlDriver()
+{
+    static const bool pinned = [] {
+        for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
+            if (dlopen(path, RTLD_NOW | RTLD_NODELETE) != nullptr)
+                return true;
+        return false;
+    }();
+    (void)pinned;
+}
+
 unsigned long X11WindowId(SDL_Window* window)
 {
     SDL_SysWMinfo info{};

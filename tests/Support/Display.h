@@ -8,9 +8,14 @@
 
 namespace OrvaneTest
 {
+// Keeps Mesa's driver loaded for the life of the process: unloaded with the last window,
+// its allocations would read as leaks to LeakSanitizer.
+void PinGlDriver();
+
 // True when an X display is there to open windows on (CI runs the tests under Xvfb).
 inline bool HasDisplay()
 {
+    PinGlDriver();
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
         return false;
