@@ -24,6 +24,18 @@ float Section(Profiler& profiler, TypeInfo type, const std::string& name)
 {
     return profiler.GetTable().find(type)->second->GetSectionTime(name);
 }
+
+// Begins (or resumes) a section of Timed, lets the clock run, ends it.
+void Time(Profiler& profiler, FakeClock& clock, const std::string& name,
+          std::chrono::nanoseconds duration, bool resume = false)
+{
+    if (resume)
+        profiler.ResumeSection<Timed>(name);
+    else
+        profiler.BeginSection<Timed>(name);
+    clock.Advance(duration);
+    profiler.EndSection<Timed>(name);
+}
 }
 
 TEST(Profiler, BeginResumeEndAccumulate)
@@ -32,14 +44,10 @@ TEST(Profiler, BeginResumeEndAccumulate)
     Profiler profiler(clock);
     profiler.Register<Timed>();
 
-    profiler.BeginSection<Timed>("Update");
-    clock.Advance(10ms);
-    profiler.EndSection<Timed>("Update");
+    Time(profiler, clock, "Update", 10ms);
     EXPECT_NEAR(Section(profiler, typeid(Timed), "Update"), 0.01f, 1e-6f);
 
-    profiler.ResumeSection<Timed>("Update");
-    clock.Advance(10ms);
-    profiler.EndSection<Timed>("Update");
+    Time(profiler, clock, "Update", 10ms, true);
     EXPECT_NEAR(Section(profiler, typeid(Timed), "Update"), 0.02f, 1e-6f);
 
     profiler.BeginSection<Timed>("Update");
@@ -51,12 +59,8 @@ TEST(Profiler, EmptyNameSumsAndUnknownNameIsAddedAtZero)
     FakeClock clock;
     Profiler profiler(clock);
     profiler.Register<Timed>();
-    profiler.BeginSection<Timed>("A");
-    clock.Advance(250ms);
-    profiler.EndSection<Timed>("A");
-    profiler.BeginSection<Timed>("B");
-    clock.Advance(500ms);
-    profiler.EndSection<Timed>("B");
+    Time(profiler, clock, "A", 250ms);
+    Time(profiler, clock, "B", 500ms);
 
     EXPECT_FLOAT_EQ(Section(profiler, typeid(Timed), ""), 0.75f);
     auto& record = static_cast<Profiler::PerformanceTables&>(
@@ -81,9 +85,7 @@ TEST(Profiler, RegisteringTwiceKeepsTheFirstRecord)
     FakeClock clock;
     Profiler profiler(clock);
     profiler.Register<Timed>();
-    profiler.BeginSection<Timed>("A");
-    clock.Advance(1s);
-    profiler.EndSection<Timed>("A");
+    Time(profiler, clock, "A", 1s);
     profiler.Register<Timed>();
     EXPECT_EQ(profiler.GetTable().size(), 1u);
     EXPECT_FLOAT_EQ(Section(profiler, typeid(Timed), "A"), 1.0f);

@@ -1,5 +1,7 @@
 #include "Core/Window.h"
 
+#include "Core/FileDialog.h"
+
 #include "Support/TempDirectory.h"
 #include "Support/WindowEventLog.h"
 
@@ -7,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 using OrvaneTest::TempDirectory;
 using OrvaneTest::WindowEventLog;
@@ -305,4 +309,28 @@ TEST(WindowFiles, WideStringsConvertCharacterByCharacter)
 {
     EXPECT_EQ(ConvertStringToWString("abc"), L"abc");
     EXPECT_EQ(ConvertWStringToString(std::wstring(L"a") + wchar_t(0x141)), std::string("a") + char(0x41));
+}
+
+TEST(WindowFiles, PathsLongerThanTheOldBuffersWork)
+{
+    TempDirectory dir;
+    std::filesystem::path deep = dir.Path();
+    for (int i = 0; i < 12; ++i)
+        deep /= std::string(50, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep / "x");
+    std::ofstream(deep / "x" / "y.txt") << "y";
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(deep);
+
+    Window window(nullptr, 0, 800, 600);
+    const auto files = window.GetDirectoryFiles("", true, false);
+    FileDialog dialog;
+    std::string cwd = deep.string();
+    std::replace(cwd.begin(), cwd.end(), '/', '\\');
+    const std::string relative = dialog.ConvertToRelativePath(cwd + "\\x\\y.txt");
+    std::filesystem::current_path(previous);
+
+    ASSERT_GT(cwd.size(), 600u);
+    EXPECT_EQ(files, (Lines{"x\\y.txt"}));
+    EXPECT_EQ(relative, "x\\y.txt");
 }

@@ -101,52 +101,41 @@ InputKey* Input::FindMapped(std::string const& name)
     return &found->second;
 }
 
-bool Input::OnKeyDown(std::string const& name)
+template <typename Test>
+bool Input::AnyMappedKey(std::string const& name, Test test)
 {
     const InputKey* key = FindMapped(name);
     if (key == nullptr)
         return false;
     for (unsigned code : {key->pos, key->neg, key->altPos, key->altNeg})
-        if (m_currentKeys[code] == 1.0f)
+        if (test(m_currentKeys[code], m_previousKeys[code]))
             return true;
     return false;
+}
+
+bool Input::OnKeyDown(std::string const& name)
+{
+    return AnyMappedKey(name, [](float current, float) { return current == 1.0f; });
 }
 
 bool Input::OnKeyUp(std::string const& name)
 {
-    const InputKey* key = FindMapped(name);
-    if (key == nullptr)
-        return false;
-    for (unsigned code : {key->pos, key->neg, key->altPos, key->altNeg})
-        if (m_currentKeys[code] == 0.0f)
-            return true;
-    return false;
+    return AnyMappedKey(name, [](float current, float) { return current == 0.0f; });
 }
 
 bool Input::OnKeyPressed(std::string const& name)
 {
-    const InputKey* key = FindMapped(name);
-    if (key == nullptr)
-        return false;
     // An analog axis that grows counts as pressed.
-    for (unsigned code : {key->pos, key->neg, key->altPos, key->altNeg})
-    {
-        const float current = m_currentKeys[code];
-        if (current > 0.0f && current > m_previousKeys[code])
-            return true;
-    }
-    return false;
+    return AnyMappedKey(name, [](float current, float previous) {
+        return current > 0.0f && current > previous;
+    });
 }
 
 bool Input::OnKeyReleased(std::string const& name)
 {
-    const InputKey* key = FindMapped(name);
-    if (key == nullptr)
-        return false;
-    for (unsigned code : {key->pos, key->neg, key->altPos, key->altNeg})
-        if (m_currentKeys[code] == 0.0f && m_previousKeys[code] == 1.0f)
-            return true;
-    return false;
+    return AnyMappedKey(name, [](float current, float previous) {
+        return current == 0.0f && previous == 1.0f;
+    });
 }
 
 float Input::GetAxis(std::string const& name)

@@ -134,6 +134,9 @@ private:
     bool ClientToRectangle(int screenX, int screenY, Vec2& position);
     void UpdateMouse();
     InputKey* FindMapped(std::string const& name);
+    // Tests (current, previous) of the entry's codes in the order pos, neg, altPos, altNeg.
+    template <typename Test>
+    bool AnyMappedKey(std::string const& name, Test test);
 
     bool m_recording = false;
     bool m_recordRequested = false;

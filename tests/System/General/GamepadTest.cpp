@@ -4,9 +4,8 @@
 #include "Platform/SdlGamepadBackend.h"
 #include "Support/FakeClock.h"
 #include "Support/FakeDevices.h"
-#include "System/Event/GamepadEvents.h"
+#include "Support/GamepadEventCounter.h"
 #include "System/General/Input.h"
-#include "System/GameObjects/GameObjectFactory.h"
 
 #include <SDL.h>
 
@@ -227,19 +226,7 @@ TEST_F(VirtualController, SticksTriggersButtonsAndRumbleEndToEnd)
     Input input(clock, cursor, backend);
     input.ConnectInputToWindow(window);
 
-    struct Counter
-    {
-        EventListener listener;
-        int connects = 0, disconnects = 0;
-        void Connect(GamepadConnectEvent*) { ++connects; }
-        void Disconnect(GamepadDisconnectEvent*) { ++disconnects; }
-    } counter;
-    EventManager systemEvents;
-    GameObjectFactory factory;
-    factory.SetSystemEventManager(&systemEvents);
-    input.SetGameObjectFactory(&factory);
-    counter.listener.Register(&systemEvents, &counter, &Counter::Connect);
-    counter.listener.Register(&systemEvents, &counter, &Counter::Disconnect);
+    OrvaneTest::GamepadEventCounter counter(input);
 
     EXPECT_FALSE(input.IsGamepadConnected());
     Attach();
@@ -256,7 +243,7 @@ TEST_F(VirtualController, SticksTriggersButtonsAndRumbleEndToEnd)
     SetButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     SetButton(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     input.Update(0.016f);
-    systemEvents.Update();
+    counter.Deliver();
     EXPECT_EQ(counter.connects, 1);
 
     const auto keys = input.GetKeyArray();
@@ -287,7 +274,7 @@ TEST_F(VirtualController, SticksTriggersButtonsAndRumbleEndToEnd)
 
     Detach();
     input.Update(0.016f);
-    systemEvents.Update();
+    counter.Deliver();
     EXPECT_EQ(counter.disconnects, 1);
     EXPECT_FALSE(input.IsGamepadConnected());
 }

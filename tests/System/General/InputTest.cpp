@@ -4,9 +4,8 @@
 #include "Core/Window.h"
 #include "Support/FakeClock.h"
 #include "Support/FakeDevices.h"
-#include "System/Event/GamepadEvents.h"
+#include "Support/GamepadEventCounter.h"
 #include "System/Event/WindowEvents.h"
-#include "System/GameObjects/GameObjectFactory.h"
 
 #include <nlohmann/json.hpp>
 
@@ -420,19 +419,7 @@ TEST_F(InputTest, ProfilerSectionIsTimedOnlyWhileEnabled)
 
 TEST_F(InputTest, GamepadConnectAndDisconnectGoToTheSystemEventManager)
 {
-    struct Counter
-    {
-        EventListener listener;
-        int connects = 0, disconnects = 0;
-        void Connect(GamepadConnectEvent*) { ++connects; }
-        void Disconnect(GamepadDisconnectEvent*) { ++disconnects; }
-    } counter;
-    EventManager systemEvents;
-    GameObjectFactory factory;
-    factory.SetSystemEventManager(&systemEvents);
-    input.SetGameObjectFactory(&factory);
-    counter.listener.Register(&systemEvents, &counter, &Counter::Connect);
-    counter.listener.Register(&systemEvents, &counter, &Counter::Disconnect);
+    OrvaneTest::GamepadEventCounter counter(input);
 
     EXPECT_FALSE(input.IsGamepadConnected());
     pads.connected = true;
@@ -441,13 +428,13 @@ TEST_F(InputTest, GamepadConnectAndDisconnectGoToTheSystemEventManager)
     EXPECT_TRUE(input.IsGamepadConnected());
     Frame();
     Frame();
-    systemEvents.Update();
+    counter.Deliver();
     EXPECT_EQ(counter.connects, 1);
 
     pads.connected = false;
     Frame();
     Frame();
-    systemEvents.Update();
+    counter.Deliver();
     EXPECT_EQ(counter.disconnects, 1);
     EXPECT_FALSE(input.IsGamepadConnected());
 }
