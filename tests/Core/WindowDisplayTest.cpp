@@ -65,9 +65,10 @@ TEST_F(WindowOnDisplay, SecondCreationIsRefused)
 TEST_F(WindowOnDisplay, SupportedResolutionsListTheScreenModeOnce)
 {
     Window window(nullptr, 1, 800, 600);
+    ASSERT_EQ(window.CreateWindowInstance(), 1);
     const auto resolutions = window.GetSupportedResolutions();
     const OrvaneEngine::Vec2 desktop = window.GetDesktopSize();
-    ASSERT_GT(desktop.x, 0.0f);
+    ASSERT_GT(desktop.x, 0.0f) << SDL_GetError();
     EXPECT_EQ(std::count(resolutions.begin(), resolutions.end(), desktop), 1);
 }
 
