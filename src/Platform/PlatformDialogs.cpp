@@ -134,10 +134,10 @@ std::optional<std::string> ShowFileDialog(bool save, const std::vector<FileFilte
     }
     for (const FileFilter& filter : filters)
     {
-        std::string spec = "--file-filter=" + filter.description + " |";
+        std::string argument = "--file-filter=" + filter.description + " |";
         for (const std::string& pattern : filter.patterns)
-            spec += " " + pattern;
-        args.push_back(spec);
+            argument += " " + pattern;
+        args.push_back(argument);
     }
 
     std::optional<std::string> picked = RunForOutput(args);
