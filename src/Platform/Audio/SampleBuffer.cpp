@@ -1,5 +1,7 @@
 #include "Platform/Audio/SampleBuffer.h"
 
+#include "Platform/PlatformPath.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -15,9 +17,7 @@ FMOD_RESULT DecodeSoundFile(const char* path, SampleBuffer& out, std::string& er
         error = "no file name";
         return FMOD_ERR_INVALID_PARAM;
     }
-    // Engine paths use '\'; the OS wants '/'.
-    std::string osPath(path);
-    std::replace(osPath.begin(), osPath.end(), '\\', '/');
+    const std::string osPath = PlatformPath::ToNativePath(path);
 
     SF_INFO info{};
     SNDFILE* file = sf_open(osPath.c_str(), SFM_READ, &info);
