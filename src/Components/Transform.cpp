@@ -399,23 +399,18 @@ void Transform::ForceChild(OERef<Transform> child)
     c->m_parent = OERef<Transform>(GetComponentID());
 }
 
-void Transform::Destroy()
+// Leaves the parent and marks every child's object, as GameObject::Destroy or ForceDestroy.
+void Transform::Leave(bool withEvents)
 {
     if (Transform* parent = GetParent())
-        parent->RemoveChild(OERef<Transform>(GetComponentID()));
+        parent->Detach(OERef<Transform>(GetComponentID()), withEvents);
     for (const OERef<Transform>& child : m_children)
         if (GameObject* owner = child.GetRef().GetOwner())
-            owner->Destroy();
+            withEvents ? owner->Destroy() : owner->ForceDestroy();
 }
 
-void Transform::ForceDestroy()
-{
-    if (Transform* parent = GetParent())
-        parent->ForceRemoveChild(OERef<Transform>(GetComponentID()));
-    for (const OERef<Transform>& child : m_children)
-        if (GameObject* owner = child.GetRef().GetOwner())
-            owner->ForceDestroy();
-}
+void Transform::Destroy() { Leave(true); }
+void Transform::ForceDestroy() { Leave(false); }
 
 json Transform::SerializeArchetype(bool /*runTime*/) const
 {

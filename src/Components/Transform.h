@@ -133,6 +133,7 @@ private:
     void Touch();
     void RebuildQuaternion();
     void Detach(OERef<Transform> child, bool withEvent);
+    void Leave(bool withEvents);
     // The refusals shared by AddChild and ForceChild; null when refused.
     Transform* CheckedChild(OERef<Transform> child, const char* operation, bool refuseParent);
     bool PassesEventGate() const;
