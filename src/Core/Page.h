@@ -4,8 +4,8 @@
 
 // One block of N pooled slots: the paging unit of the event pools, the task-handler
 // pools and the AABB tree's nodes. A new page holds N default-constructed values, none in use.
-// Pages start on a cache line, and the flag may sit in the value's tail padding, so a value
-// of up to 60 bytes with a 64-byte layout keeps its slot within one line.
+// A page starts on a cache line and the flag may take the value's tail padding, so a value
+// that ends in padding keeps its own size: a 64-byte one fills exactly one line per slot.
 template <typename T, std::size_t N>
 struct alignas(64) Page
 {
