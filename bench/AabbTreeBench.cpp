@@ -29,6 +29,17 @@ static std::atomic<long long> gAllocations{0};
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Node pages are over-aligned: their allocations count too.
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -75,10 +86,12 @@ struct Scene
     }
 };
 
-bool Overlap(const AABB& a, const AABB& b)
+// Inline and branch-free, so that the brute-force loops are as tight as they honestly get.
+inline bool Overlap(const AABB& a, const AABB& b)
 {
-    const Vec3 d = (a.center - b.center).GetAbs(), s = a.halfExtents + b.halfExtents;
-    return d.x <= s.x && d.y <= s.y && d.z <= s.z;
+    return (std::fabs(a.center.x - b.center.x) <= a.halfExtents.x + b.halfExtents.x) &
+           (std::fabs(a.center.y - b.center.y) <= a.halfExtents.y + b.halfExtents.y) &
+           (std::fabs(a.center.z - b.center.z) <= a.halfExtents.z + b.halfExtents.z);
 }
 
 Scene& SceneOf(int n)

@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 using OrvaneEngine::AABB;
 using OrvaneEngine::Vec3;
@@ -15,8 +20,9 @@ using Node = DynamicAabbTree::Node;
 
 namespace
 {
-// A node is the first member of its page slot.
+// A node is the first member of its page slot, and a slot is one cache line.
 static_assert(std::is_standard_layout_v<DynamicAabbTree::NodePage::Data>);
+static_assert(sizeof(DynamicAabbTree::NodePage::Data) == 64);
 
 constexpr float kFatten = 1.1f;
 
@@ -88,38 +94,85 @@ void PreOrder(Node* n, Visit& visit)
     }
 }
 
+// The first hit reserves room for a typical handful, so that small results grow once.
+void Append(DynamicAabbTree::Results& out, float value, unsigned int key)
+{
+    if (out.capacity() == 0)
+        out.reserve(16);
+    out.emplace_back(value, key);
+}
+
 void AppendLeaves(Node* n, DynamicAabbTree::Results& out)
 {
     if (n->IsLeaf())
     {
-        out.emplace_back(-1.0f, n->mKey);
+        Append(out, -1.0f, n->mKey);
         return;
     }
     AppendLeaves(n->mLeft, out);
     AppendLeaves(n->mRight, out);
 }
 
-// The query box's corners, computed once per query.
-struct Bounds
+// Box tests of the query walk: the same subtractions, additions and strict comparisons as
+// the scalar form, four lanes at a time (the fourth ignored), which halves the cost per node.
+#if defined(__SSE2__)
+static_assert(sizeof(AABB) == 6 * sizeof(float) && offsetof(AABB, halfExtents) == 3 * sizeof(float));
+
+struct Corners
+{
+    __m128 lo, hi;
+    // Loads (cx, cy, cz, hx) and (cz, hx, hy, hz); the latter becomes (hx, hy, hz, hz).
+    [[gnu::always_inline]] explicit Corners(const AABB& b)
+    {
+        const float* f = &b.center.x;
+        const __m128 c = _mm_loadu_ps(f);
+        __m128 h = _mm_loadu_ps(f + 2);
+        h = _mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 2, 1));
+        lo = _mm_sub_ps(c, h);
+        hi = _mm_add_ps(c, h);
+    }
+    Corners(const Vec3& l, const Vec3& h) : lo(_mm_setr_ps(l.x, l.y, l.z, 0)), hi(_mm_setr_ps(h.x, h.y, h.z, 0)) {}
+};
+
+constexpr int kXyz = 7;
+
+// Bitwise rather than short-circuit: the outcome is unpredictable node by node.
+[[gnu::always_inline]] inline bool Separated(const AABB& b, const Corners& q)
+{
+    const Corners c(b);
+    const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(c.lo, q.hi), _mm_cmpgt_ps(q.lo, c.hi));
+    return (_mm_movemask_ps(apart) & kXyz) != 0;
+}
+
+[[gnu::always_inline]] inline bool StrictlyInside(const AABB& b, const Corners& q)
+{
+    const Corners c(b);
+    const __m128 in = _mm_and_ps(_mm_cmpgt_ps(c.lo, q.lo), _mm_cmplt_ps(c.hi, q.hi));
+    return (_mm_movemask_ps(in) & kXyz) == kXyz;
+}
+#else
+struct Corners
 {
     Vec3 lo, hi;
-    explicit Bounds(const AABB& b) : lo(Min(b)), hi(Max(b)) {}
+    explicit Corners(const AABB& b) : lo(Min(b)), hi(Max(b)) {}
+    Corners(const Vec3& l, const Vec3& h) : lo(l), hi(h) {}
 };
 
 // Bitwise rather than short-circuit: the outcome is unpredictable node by node.
-[[gnu::always_inline]] inline bool Separated(const AABB& b, const Bounds& q)
+inline bool Separated(const AABB& b, const Corners& q)
 {
-    const Vec3 lo = Min(b), hi = Max(b);
-    return (lo.x > q.hi.x) | (lo.y > q.hi.y) | (lo.z > q.hi.z) | (q.lo.x > hi.x) | (q.lo.y > hi.y) |
-           (q.lo.z > hi.z);
+    const Corners c(b);
+    return (c.lo.x > q.hi.x) | (c.lo.y > q.hi.y) | (c.lo.z > q.hi.z) | (q.lo.x > c.hi.x) |
+           (q.lo.y > c.hi.y) | (q.lo.z > c.hi.z);
 }
 
-[[gnu::always_inline]] inline bool StrictlyInside(const AABB& b, const Bounds& q)
+inline bool StrictlyInside(const AABB& b, const Corners& q)
 {
-    const Vec3 lo = Min(b), hi = Max(b);
-    return (lo.x > q.lo.x) & (lo.y > q.lo.y) & (lo.z > q.lo.z) & (hi.x < q.hi.x) & (hi.y < q.hi.y) &
-           (hi.z < q.hi.z);
+    const Corners c(b);
+    return (c.lo.x > q.lo.x) & (c.lo.y > q.lo.y) & (c.lo.z > q.lo.z) & (c.hi.x < q.hi.x) &
+           (c.hi.y < q.hi.y) & (c.hi.z < q.hi.z);
 }
+#endif
 
 void PrefetchChildren(const Node* n)
 {
@@ -130,28 +183,50 @@ void PrefetchChildren(const Node* n)
     }
 }
 
-// `n` overlaps the query; its children are tested here so that separated ones cost no call.
-void QueryBox(Node* n, const Bounds& query, DynamicAabbTree::Results& out)
+// Deeper than any tree the height balance lets through; a deeper one goes on by recursion.
+constexpr int kQueryStack = 64;
+
+// `root` overlaps the query. Children are tested before they are stacked, so separated ones
+// cost no trip round the loop; the right child goes under the left one, keeping tree order.
+void QueryBox(Node* root, const Corners& query, DynamicAabbTree::Results& out)
 {
-    if (n->IsLeaf())
-        out.emplace_back(-1.0f, n->mKey);
-    else if (StrictlyInside(n->mAabb, query))
-        AppendLeaves(n, out);
-    else
+    Node* stack[kQueryStack];
+    int top = 0;
+    stack[top++] = root;
+    while (top > 0)
     {
+        Node* n = stack[--top];
+        if (n->IsLeaf())
+        {
+            Append(out, -1.0f, n->mKey);
+            continue;
+        }
+        if (StrictlyInside(n->mAabb, query))
+        {
+            AppendLeaves(n, out);
+            continue;
+        }
         Node* l = n->mLeft;
         Node* r = n->mRight;
         const bool visitL = !Separated(l->mAabb, query);
         const bool visitR = !Separated(r->mAabb, query);
-        // The walk is bound by memory latency: fetch the next level of both sides early.
+        // The walk waits on memory: fetch the next level of both sides early.
         if (visitL)
             PrefetchChildren(l);
         if (visitR)
             PrefetchChildren(r);
-        if (visitL)
-            QueryBox(l, query, out);
+        if (top + 2 > kQueryStack)
+        {
+            if (visitL)
+                QueryBox(l, query, out);
+            if (visitR)
+                QueryBox(r, query, out);
+            continue;
+        }
         if (visitR)
-            QueryBox(r, query, out);
+            stack[top++] = r;
+        if (visitL)
+            stack[top++] = l;
     }
 }
 
@@ -163,7 +238,7 @@ void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out
     if (r == -1)
         AppendLeaves(n, out);
     else if (n->IsLeaf())
-        out.emplace_back(-1.0f, n->mKey);
+        Append(out, -1.0f, n->mKey);
     else
     {
         QueryFrustum(n->mLeft, frustum, out);
@@ -177,7 +252,7 @@ void CastRay(Node* n, const OrvaneEngine::Line& line, DynamicAabbTree::Results& 
     if (hit.hits.empty())
         return;
     if (n->IsLeaf())
-        out.emplace_back(line.direction * hit.hits[0].point, n->mKey);
+        Append(out, line.direction * hit.hits[0].point, n->mKey);
     else
     {
         CastRay(n->mLeft, line, out);
@@ -380,7 +455,7 @@ DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line
 DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box)
 {
     Results out;
-    const Bounds query(box);
+    const Corners query(Min(box), Max(box));
     if (mRoot && !Separated(mRoot->mAabb, query))
         QueryBox(mRoot, query, out);
     return out;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Page.h"
-#include "Platform/ConcurrentQueue.h"
+#include "Platform/PooledConcurrentQueue.h"
 #include "System/Math/AABB.h"
 #include "System/Math/Vec3.h"
 
@@ -26,11 +26,13 @@ public:
     struct Node
     {
         // A leaf's box bounds its own object only; an internal node's, its children.
+        // What a box query reads comes first; the 32-bit fields last, so that the tail
+        // padding takes the slot's in-use flag and a slot fills exactly one cache line.
         OrvaneEngine::AABB mAabb;
-        unsigned int mKey = 0;
         Node* mLeft = nullptr; // null exactly for a leaf
         Node* mRight = nullptr;
         Node* mParent = nullptr;
+        unsigned int mKey = 0;
         // The plane that rejected this node last in a frustum query.
         unsigned int mFrustumHint = 0;
         unsigned int mHeight = 0;
@@ -84,7 +86,8 @@ private:
     // Rebalances every node from `node` up, refitting each parent on the way.
     void WalkUp(Node* node);
 
-    OrvaneEngine::ConcurrentQueue<NodePage::Data*> mFreeNodes;
+    // Its own pages are recycled too: steady-state updates never reach the heap.
+    OrvaneEngine::PooledConcurrentQueue<NodePage::Data*> mFreeNodes;
     std::list<NodePage> mPages;
     Node* mRoot = nullptr;
 };

@@ -124,6 +124,20 @@ AABB RandomBox(Rng& rng, float world, float minHalf, float maxHalf)
 }
 
 // Runs every query of the tree against brute force over the stored and the true boxes.
+// Keys of the leaves under `n` whose stored boxes overlap `query`, left subtree first.
+void OverlapsInTreeOrder(const Node* n, const AABB& query, std::vector<unsigned int>& out)
+{
+    if (!n)
+        return;
+    if (!n->IsLeaf())
+    {
+        OverlapsInTreeOrder(n->mLeft, query, out);
+        OverlapsInTreeOrder(n->mRight, query, out);
+    }
+    else if (Overlap(n->mAabb, query))
+        out.push_back(n->mKey);
+}
+
 void CheckQueries(DynamicAabbTree& tree, const Objects& objects, Rng& rng, float world)
 {
     // Box queries: exactly the leaves whose stored boxes overlap, so every true overlap.
@@ -144,6 +158,9 @@ void CheckQueries(DynamicAabbTree& tree, const Objects& objects, Rng& rng, float
             }
         }
         EXPECT_EQ(got, stored);
+        std::vector<unsigned int> inOrder;
+        OverlapsInTreeOrder(objects.Root(), query, inOrder);
+        EXPECT_EQ(Keys(results), inOrder) << "not in tree order";
         for (const auto& r : results)
             EXPECT_EQ(r.first, -1.0f);
     }
