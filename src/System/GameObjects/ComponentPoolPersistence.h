@@ -75,6 +75,10 @@ void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* o
                                     : m_owner->GetGameObject(component.GetAttachedGOID());
         if (!owner)
             ThrowBadSubscript();
+        // An owner the level does not restore sits in a rebuilt, unstamped slot: give it
+        // its index, or the component's owner id would be lost at the next save.
+        if (!owner->GetIfAlive())
+            owner->SetID(component.GetAttachedGOID());
         component.SetAttached(owner);
         const bool entered = !owner->template GetComponent<T>();
         owner->AddComponent(&component);
