@@ -141,6 +141,8 @@ private:
     template <typename T>
     void Wire(T* component);
     void DestroyComponents(bool withEvents);
+    // Every component back to its pool through its factory; the map ends empty.
+    void ReleaseComponents(bool withEvents);
     void ReadArchetype(const json& document, const FactoryMap& typeMap, bool withEvents);
     // Gives every descendant's slot back and tears it down, deepest first.
     void DestroyDescendants();

@@ -180,6 +180,8 @@ public:
 
 private:
     void LoadArchetype(const std::string& name);
+    // Destroy passes until one finds nothing marked.
+    void DestroyMarked(bool withEvents);
     void InitializeScriptsRecursive(GameObject* object, ScriptManager* manager);
     void ReadObjects(GFactory& pool, const json& section);
     void CheckSection(const json& section) const;

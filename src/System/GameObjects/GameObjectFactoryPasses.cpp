@@ -155,22 +155,10 @@ void GameObjectFactory::UpdateSpecial()
     });
 }
 
-void GameObjectFactory::DestroyUpdate()
-{
-    for (bool found = true; found;)
-    {
-        found = false;
-        WalkPagesOfNow(m_gameObjects, [&](GameObject& object) {
-            if (!object.GetIfAlive() || !object.GetIfSetToDestroy())
-                return;
-            m_gameObjects.destroy(object.GetID());
-            object.DestroyUpdate();
-            found = true;
-        });
-    }
-}
+void GameObjectFactory::DestroyUpdate() { DestroyMarked(true); }
+void GameObjectFactory::ForceDestroyUpdate() { DestroyMarked(false); }
 
-void GameObjectFactory::ForceDestroyUpdate()
+void GameObjectFactory::DestroyMarked(bool withEvents)
 {
     for (bool found = true; found;)
     {
@@ -179,7 +167,10 @@ void GameObjectFactory::ForceDestroyUpdate()
             if (!object.GetIfAlive() || !object.GetIfSetToDestroy())
                 return;
             m_gameObjects.destroy(object.GetID());
-            object.ForceDestroyUpdate();
+            if (withEvents)
+                object.DestroyUpdate();
+            else
+                object.ForceDestroyUpdate();
             found = true;
         });
     }

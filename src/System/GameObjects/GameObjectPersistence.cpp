@@ -115,17 +115,7 @@ void GameObject::ReadArchetype(const json& document, const FactoryMap& typeMap, 
         m_events.ClearListeners();
         DestroyDescendants();
     }
-    std::vector<Component*> old;
-    for (auto& [type, component] : m_components)
-        old.push_back(component);
-    for (Component* component : old)
-    {
-        if (withEvents)
-            component->GetFactory()->Destroy(component->GetComponentID());
-        else
-            component->GetFactory()->ForceDestroy(component->GetComponentID());
-    }
-    m_components.clear();
+    ReleaseComponents(withEvents);
     // Destroyed components are handled before the new ones appear.
     if (withEvents && !m_factory->IfGameRunning())
         if (EventManager* system = m_factory->GetSystemEventManager())
