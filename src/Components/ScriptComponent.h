@@ -19,7 +19,21 @@ public:
     // The subscription to ResourceReadyEvent, and its handler, come with the script system.
     void RegisterForResourceReady() {}
 
+    // Script start-up, filled in by the script system. Meanwhile each step reports to the
+    // start-up observer when one is set, which is how the factory's order is watched.
+    using StartupObserver = void (*)(const ScriptComponent& component, const char* step);
+    static inline StartupObserver startupObserver = nullptr;
+    void InitalizeScripts(ScriptManager* /*manager*/) { Report("InitalizeScripts"); }
+    void CallInitFunction() { Report("CallInitFunction"); }
+    void PostInitialize() { Report("PostInitialize"); }
+
 private:
+    void Report(const char* step) const
+    {
+        if (startupObserver)
+            startupObserver(*this, step);
+    }
+
     ScriptManager* m_scriptManager = nullptr;
 };
 }

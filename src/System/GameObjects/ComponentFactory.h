@@ -92,11 +92,29 @@ public:
         return &component;
     }
 
+    // Level persistence; defined in "System/GameObjects/ComponentPoolPersistence.h".
+    void Serialize(json& record) override;
+    void Deserialize(const json& record) override;
+    void DeserializeAsync(const json& record, GFactory& objects) override;
+    void PostDeserialize() override;
+    void Swap() override { m_pool.swap(m_secondPool); }
+    void InitSecondPool() override { m_secondPool.initialize(); }
+    void AttachFromArchetype(Component& component, bool withEvents) override;
+    const std::string& GetTypeKey() const override
+    {
+        static const std::string key = ComponentTypeKey(TypeInfo(typeid(T)));
+        return key;
+    }
+
     Factory<T>& GetPool() { return m_pool; }
     Factory<T>& GetSecondPool() { return m_secondPool; }
     GameObjectFactory* GetOwner() const { return m_owner; }
 
 private:
+    // The entries of a record into pool; owners from objects (asynchronous) or from the
+    // current object pool (null).
+    void Load(Factory<T>& pool, const json& record, GFactory* objects);
+
     void TakeOutOfUse(T& component, unsigned index)
     {
         component.SetIfEnabled(false);

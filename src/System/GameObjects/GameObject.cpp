@@ -114,6 +114,11 @@ void GameObject::DestroyComponents(bool withEvents)
     m_destroyOnLoad = true;
     m_archetypeLink.clear();
     m_archetypeLinked = false;
+    ReleaseComponents(withEvents);
+}
+
+void GameObject::ReleaseComponents(bool withEvents)
+{
     // A copy of the list, so that a component's Destroy may touch the map.
     std::vector<Component*> components;
     components.reserve(m_components.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Json.h"
 #include "Core/OEGORef.h"
 #include "Core/TypeInfo.h"
 #include "System/Event/EventManager.h"
@@ -11,6 +12,7 @@
 
 namespace OrvaneEngine
 {
+class BaseComponentFactory;
 class Component;
 class GameObjectFactory;
 class Transform;
@@ -26,6 +28,8 @@ class GameObject
 public:
     static constexpr unsigned kNoId = 0xFFFFFFFF;
     using ComponentMap = std::unordered_map<TypeInfo, Component*, TypeInfoHasher>;
+    // The factory's type map (GameObjectFactory::TypeMap).
+    using FactoryMap = std::unordered_map<TypeInfo, BaseComponentFactory*, TypeInfoHasher>;
 
     explicit GameObject(GameObjectFactory* factory = nullptr) : m_factory(factory) {}
     // Every field but the event manager, which is a fresh, empty one: queued events and
@@ -115,11 +119,33 @@ public:
 
     void PostDeserialize();
     void PostDeserializeArchetype();
+    // Takes component out of the map without destroying it (a loader undoing a half-made
+    // attachment); another component under the type stays.
+    void DetachComponent(const TypeInfo& type, const Component* component);
+
+    // The level entry (the object's fields; components are saved by their pools).
+    void Serialize(json& entry) const;
+    void Deserialize(const json& entry);
+
+    // The archetype document of this object and its subtree.
+    void SerializeAsArchetype(json& document, bool runTime) const;
+    // Rebuilds the object and its subtree from a document, with creation and destruction
+    // events; typeMap is the factory's.
+    void DeserializeAsArchetype(const json& document, const FactoryMap& typeMap);
+    // The same without events, keeping listeners and existing children.
+    void ForceDeserializeAsArchetype(const json& document, const FactoryMap& typeMap);
+    json Export() const;
+    json ExportRunTime() const;
 
 private:
     template <typename T>
     void Wire(T* component);
     void DestroyComponents(bool withEvents);
+    // Every component back to its pool through its factory; the map ends empty.
+    void ReleaseComponents(bool withEvents);
+    void ReadArchetype(const json& document, const FactoryMap& typeMap, bool withEvents);
+    // Gives every descendant's slot back and tears it down, deepest first.
+    void DestroyDescendants();
     Transform* OwnTransform() const;
 
     unsigned m_id = kNoId;

@@ -78,7 +78,7 @@ GameObject* GameObjectFactory::CreateGameObject(unsigned id)
     GameObject& object = m_gameObjects[index];
     object.Initialize(index);
     EventDispatcher(m_systemEvents).DispatchEvent<ComponentCreatedEvent<GameObject>>(OEGORef(index));
-    object.SetUniqueGameObjectID(g_nextUniqueId.fetch_add(1));
+    object.SetUniqueGameObjectID(TakeUniqueId());
     return &object;
 }
 
@@ -104,6 +104,8 @@ void GameObjectFactory::AddTag(const std::string& name)
             return;
         }
 }
+
+unsigned GameObjectFactory::TakeUniqueId() { return g_nextUniqueId.fetch_add(1); }
 
 bool GameObjectFactory::IfGameRunning() const { return IsGameBuild() || (m_engine && m_engine->IfGameRunning()); }
 }

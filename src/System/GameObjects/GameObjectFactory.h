@@ -11,10 +11,15 @@
 #include "System/GameObjects/GFactory.h"
 #include "System/GameObjects/OERef.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+class Window;
 
 namespace OrvaneEngine
 {
@@ -28,6 +33,7 @@ class Graphics;
 class ParticleSystem;
 class ResourceManager;
 class ScriptManager;
+struct Vec3;
 
 // Owns every game object and, through one component factory per type, every component.
 // The system pointers are borrowed and set once at start-up; any may still be null.
@@ -35,8 +41,9 @@ class GameObjectFactory
 {
 public:
     static constexpr unsigned kPageSize = 64;
-    using TypeMap = std::unordered_map<TypeInfo, BaseComponentFactory*, TypeInfoHasher>;
+    using TypeMap = GameObject::FactoryMap;
     using TagList = std::map<std::string, unsigned>;
+    using ArchetypeList = std::map<std::string, json>;
 
     // Both object pools, the tag "Default" (id 0), and OEGORef::pGOFactory set to this.
     // The game program also makes the component factories here; the library's host calls
@@ -66,6 +73,38 @@ public:
     GameObject* CreateGameObject(unsigned id);
     // The slot, alive or not; null past the pool.
     GameObject* GetGameObject(unsigned id);
+    // A new live object without the created event and without a unique id.
+    GameObject* ForceCreateGameObject();
+    // A new object built from an archetype document; its scripts start when play runs.
+    // A document that cannot be loaded safely is refused (MalformedLevel) before anything
+    // is created.
+    GameObject* CreateGameObject(const json& archetype);
+    GameObject* CreateGameObjectAtPosition(const json& archetype, const Vec3& position);
+    // Init callbacks parent first, post-init callbacks children first.
+    void InitializeScript(GameObject* object);
+    // Marks the slot with its destroyed event; an index past the pool is ignored.
+    void DestroyGameObject(unsigned id);
+
+    bool CheckIfAlive(unsigned id);
+    // Alive objects, enabled or not, in pool order.
+    GameObject* GetGameObjectByName(const std::string& name);
+    GameObject* GetGameObjectByTag(const std::string& tag);
+    std::vector<OEGORef> GetGameObjectsByTag(const std::string& tag);
+
+    // Every pool empty with one page: the empty scene.
+    void InitializeFactory();
+    // Shutdown: components destroyed, component factories deleted, object pool dropped.
+    void ClearFactory();
+    // Drops the queued events of every object slot.
+    void ClearEvents();
+
+    // Frame passes, main thread. Each pass walks the slots that exist when it starts, so
+    // objects created meanwhile (a script spawning on collision) wait for the next pass.
+    void Update();
+    void UpdateSpecial();
+    // Repeats passes until nothing is marked, so whole subtrees go in one call.
+    void DestroyUpdate();
+    void ForceDestroyUpdate();
 
     GFactory* GetObjVector() { return &m_gameObjects; }
     GFactory* GetGameObjectVector() { return &m_gameObjects; }
@@ -74,6 +113,39 @@ public:
     // The smallest free id of 0 to 499; a listed name or a full list changes nothing.
     void AddTag(const std::string& name);
     TagList& GetTagList() { return m_tags; }
+    // "Default" stays; holders of the removed tag get "Default".
+    void RemoveTag(const std::string& name);
+    // "Tags" of the settings document.
+    void SerializeSystem(json& root) const;
+    // A document without a readable "Tags" keeps the current list, with one line saying so.
+    void DeserializeSystem(const json& root);
+
+    // The level's "GameObjectFactory" section. Both loaders refuse a malformed section
+    // (MalformedLevel) before any pool is changed.
+    void Serialize(json& section);
+    void Deserialize(const json& section);
+    // Loader thread: fills only the second pools. Throws on failure, and the caller then
+    // does not call SwapBuffer.
+    void DeserializeAsync(const json& section);
+    // Main thread, after DeserializeAsync returned: the second pools become current, then
+    // the actions the load left for the main thread run.
+    void SwapBuffer();
+    void PostDeserialize();
+    // Any thread: work that needs the main thread (rendering context, live managers),
+    // run by the next SwapBuffer; a failed asynchronous load drops it.
+    void PostToMainThread(std::function<void()> action);
+
+    // Archetypes, "Archetypes\<name>.dat".
+    GameObject* CreateArchetype(const std::string& name);
+    GameObject* CreateArchetypeAtPosition(const std::string& name, const Vec3& position);
+    // A file that cannot be read gives one line and is skipped.
+    void RefreshArchetypeList(Window* window);
+    void SaveArchetype(unsigned id);
+    void SaveArchetype(GameObject* object);
+    void ImportGameObject(unsigned id, const json& document);
+    void ImportGameObject(GameObject* object, const json& document);
+    void ForceImportGameObject(GameObject* object, const json& document);
+    const ArchetypeList& GetArchetypeList() const { return m_archetypes; }
 
     void SetSystemEventManager(EventManager* manager) { m_systemEvents = manager; }
     void SetTransformEventManager(EventManager* manager) { m_transformEvents = manager; }
@@ -103,7 +175,17 @@ public:
     // one play is not running.
     bool IfGameRunning() const;
 
+    // The next value of the unique-id counter that every factory and both loaders share.
+    static unsigned TakeUniqueId();
+
 private:
+    void LoadArchetype(const std::string& name);
+    // Destroy passes until one finds nothing marked.
+    void DestroyMarked(bool withEvents);
+    void InitializeScriptsRecursive(GameObject* object, ScriptManager* manager);
+    void ReadObjects(GFactory& pool, const json& section);
+    void CheckSection(const json& section) const;
+
     GFactory m_gameObjects;
     GFactory m_secondGameObjects;
     TypeMap m_typeMap;
@@ -119,6 +201,9 @@ private:
     ActionSystem* m_actionSystem = nullptr;
     ParticleSystem* m_particleSystem = nullptr;
     EngineState* m_engine = nullptr;
+    ArchetypeList m_archetypes;
+    std::mutex m_mainThreadLock;
+    std::vector<std::function<void()>> m_mainThreadActions;
 };
 
 template <typename T>
@@ -234,3 +319,5 @@ void GameObject::RemoveComponent()
     }
 }
 }
+
+#include "System/GameObjects/ComponentPoolPersistence.h"

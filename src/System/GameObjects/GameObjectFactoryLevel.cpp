@@ -1,0 +1,185 @@
+#include "System/GameObjects/GameObjectFactory.h"
+
+#include "System/GameObjects/LevelValidator.h"
+#include "System/GameObjects/PoolWalk.h"
+
+#include <algorithm>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace OrvaneEngine
+{
+namespace
+{
+const char* const kTransformKey = "Transform";
+
+bool IsEmptyRecord(const json& record)
+{
+    return record.is_null() || ((record.is_object() || record.is_array()) && record.empty());
+}
+
+// The "Obj_<n>" entries with n from 1 to count, in n order.
+std::vector<std::pair<unsigned, const json*>> ObjectEntries(const json& section, unsigned count)
+{
+    std::vector<std::pair<unsigned, const json*>> entries;
+    auto objects = section.find("GameObjects");
+    if (objects == section.end() || !objects->is_object())
+        return entries;
+    for (auto it = objects->begin(); it != objects->end(); ++it)
+    {
+        const std::string& key = it.key();
+        if (key.size() < 5 || key.compare(0, 4, "Obj_") != 0 || key[4] == '0' || key.size() > 14 ||
+            !std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const unsigned long long n = std::stoull(key.substr(4));
+        if (n >= 1 && n <= count)
+            entries.emplace_back(static_cast<unsigned>(n), &*it);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+}
+
+void GameObjectFactory::CheckSection(const json& section) const
+{
+    std::vector<std::string> keys;
+    for (const auto& [type, factory] : m_typeMap)
+        keys.push_back(factory->GetTypeKey());
+    LevelValidator::CheckSection(section, keys, kTransformKey);
+}
+
+void GameObjectFactory::Serialize(json& section)
+{
+    m_gameObjects.serialize(section);
+    unsigned n = 0;
+    WalkPagesOfNow(m_gameObjects, [&](GameObject& object) {
+        if (object.GetIfAlive() && object.GetIfSerializable())
+            object.Serialize(section["GameObjects"]["Obj_" + std::to_string(++n)]);
+    });
+    json& records = section["Factory"];
+    for (auto& [type, factory] : m_typeMap)
+        factory->Serialize(records[factory->GetTypeKey()]);
+}
+
+void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
+{
+    const unsigned count = section.at("NoOfElements").get<unsigned>();
+    for (const auto& [n, entry] : ObjectEntries(section, count))
+    {
+        GameObject& object = pool.at(entry->at("ID").get<unsigned>());
+        object.Deserialize(*entry);
+        object.SetIfAlive(true);
+        object.SetIfSerializable(true);
+        object.SetUniqueGameObjectID(TakeUniqueId());
+    }
+}
+
+void GameObjectFactory::Deserialize(const json& section)
+{
+    CheckSection(section);
+    for (auto& [type, factory] : m_typeMap)
+        factory->Init(this);
+    m_gameObjects.initialize();
+    for (auto& [type, factory] : m_typeMap)
+        factory->Clear();
+    m_gameObjects.deserialize(section);
+    ReadObjects(m_gameObjects, section);
+
+    auto records = section.find("Factory");
+    for (auto& [type, factory] : m_typeMap)
+    {
+        auto record = records == section.end() ? records : records->find(factory->GetTypeKey());
+        const bool present = records != section.end() && record != records->end() && !IsEmptyRecord(*record);
+        if (!present)
+        {
+            // A cleared pool is used again only once it has a page.
+            factory->Init(this);
+            continue;
+        }
+        try
+        {
+            factory->Deserialize(*record);
+        }
+        catch (...)
+        {
+            // A component's own settings that fail end that type's reading; old levels load.
+        }
+    }
+}
+
+void GameObjectFactory::DeserializeAsync(const json& section)
+{
+    {
+        std::lock_guard lock(m_mainThreadLock);
+        m_mainThreadActions.clear();
+    }
+    try
+    {
+        CheckSection(section);
+        m_secondGameObjects.deserialize(section);
+        ReadObjects(m_secondGameObjects, section);
+
+        auto records = section.find("Factory");
+        for (auto& [type, factory] : m_typeMap)
+        {
+            auto record = records == section.end() ? records : records->find(factory->GetTypeKey());
+            const bool missing = records == section.end() || record == records->end();
+            if (missing || IsEmptyRecord(*record))
+            {
+                if (missing)
+                    std::cout << "Old Level file" << std::endl;
+                // The swap makes this pool current: it needs its page.
+                factory->InitSecondPool();
+                continue;
+            }
+            try
+            {
+                factory->DeserializeAsync(*record, m_secondGameObjects);
+            }
+            catch (...)
+            {
+                std::cout << "Old Level file" << std::endl;
+            }
+        }
+    }
+    catch (...)
+    {
+        // The actions point into pools that the next load rebuilds.
+        std::lock_guard lock(m_mainThreadLock);
+        m_mainThreadActions.clear();
+        throw;
+    }
+}
+
+void GameObjectFactory::SwapBuffer()
+{
+    for (auto& [type, factory] : m_typeMap)
+        factory->Clear();
+    m_gameObjects.swap(m_secondGameObjects);
+    m_secondGameObjects.clear();
+    for (auto& [type, factory] : m_typeMap)
+        factory->Swap();
+
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(m_mainThreadLock);
+        actions.swap(m_mainThreadActions);
+    }
+    for (auto& action : actions)
+        action();
+}
+
+void GameObjectFactory::PostDeserialize()
+{
+    WalkPagesOfNow(m_gameObjects, [](GameObject& object) {
+        if (object.GetIfAlive())
+            object.PostDeserialize();
+    });
+}
+
+void GameObjectFactory::PostToMainThread(std::function<void()> action)
+{
+    std::lock_guard lock(m_mainThreadLock);
+    m_mainThreadActions.push_back(std::move(action));
+}
+}
