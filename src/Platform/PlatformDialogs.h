@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// Modal dialogs of the platform. None of them ever waits for a person in a headless run
+// (ORVANE_HEADLESS=1, as CI sets it).
+namespace OrvaneEngine::PlatformDialogs
+{
+bool IsHeadless();
+
+enum class MessageBoxKind
+{
+    Information,
+    Error,
+    WarningYesNo,
+};
+// True only for a "yes" to a yes/no box. Headless: prints caption and text, answers no.
+bool ShowMessageBox(SDL_Window* owner, MessageBoxKind kind, const std::string& caption,
+                    const std::string& text);
+
+struct FileFilter
+{
+    std::string description;
+    std::vector<std::string> patterns; // "*.lvl"
+};
+// The chosen path with backslashes, or nothing when cancelled, headless or no file chooser
+// (zenity) is installed.
+std::optional<std::string> ShowFileDialog(bool save, const std::vector<FileFilter>& filters);
+}

@@ -1,0 +1,90 @@
+#include "Platform/PlatformPath.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace OrvaneEngine::PlatformPath
+{
+std::string ToNativePath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string FromNativePath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_directory(ToNativePath(path), ec);
+}
+
+bool CreateDirectory(const std::string& path)
+{
+    std::error_code ec;
+    return fs::create_directory(ToNativePath(path), ec);
+}
+
+namespace
+{
+bool ListingOrder(const DirectoryEntry& a, const DirectoryEntry& b)
+{
+    const std::size_t n = std::min(a.name.size(), b.name.size());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const int x = std::tolower(static_cast<unsigned char>(a.name[i]));
+        const int y = std::tolower(static_cast<unsigned char>(b.name[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.name.size() != b.name.size())
+        return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+}
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& path)
+{
+    std::vector<DirectoryEntry> entries;
+    const fs::path native = path.empty() ? fs::path(".") : fs::path(ToNativePath(path));
+    std::error_code ec;
+    fs::directory_iterator it(native, ec);
+    if (ec)
+        return entries;
+    for (; it != fs::directory_iterator(); it.increment(ec))
+    {
+        if (ec)
+            break;
+        std::error_code typeError;
+        entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+    }
+    std::sort(entries.begin(), entries.end(), ListingOrder);
+    return entries;
+}
+
+std::string GetCurrentDirectory()
+{
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    return ec ? std::string() : FromNativePath(cwd.string());
+}
+
+std::string GetExecutableFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const std::string path = FromNativePath(exe.string());
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Core/Page.h"
+#include "Core/TypeInfo.h"
+#include "Platform/PooledConcurrentQueue.h"
+#include "System/Task/BaseTaskContainer.h"
+#include "System/Task/Task.h"
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <typeinfo>
+#include <utility>
+
+namespace OrvaneEngine
+{
+// The pool of one handler type: pages of 64 handlers that never shrink, and a lock-free
+// free list. Allocation and page growth are serialised by the submitting function's mutex;
+// Release runs on the workers without a lock.
+template <typename Handler>
+class TaskContainer final : public BaseTaskContainer
+{
+public:
+    using PageType = Page<Handler, 64>;
+    using Slot = typename PageType::Data;
+
+    TaskContainer() { AddPage(); }
+    TaskContainer(const TaskContainer&) = delete;
+    TaskContainer& operator=(const TaskContainer&) = delete;
+    ~TaskContainer() override = default;
+
+    // Builds the handler from the parts and returns it as a task bound to this pool.
+    template <typename... Parts>
+    Task AddTask(Parts&&... parts)
+    {
+        const Handler value(std::forward<Parts>(parts)...);
+        return Task(Allocate(value), this);
+    }
+
+    Handler* Allocate(const Handler& value)
+    {
+        Slot* slot = nullptr;
+        while (!m_freeSlots.try_pop(slot))
+        {
+            // Empty only when an earlier page failed to come: try again now.
+            if (m_freeSlots.empty())
+                AddPage();
+        }
+        // Whoever takes the last free slot refills the list, so it is never empty here.
+        if (m_freeSlots.empty())
+        {
+            try
+            {
+                AddPage();
+            }
+            catch (...)
+            {
+                m_freeSlots.push(slot);
+                throw;
+            }
+        }
+
+        // The old handler lives until its slot is reused; replace it with a copy of the value.
+        Handler* handler = &slot->value;
+        std::destroy_at(handler);
+        try
+        {
+            std::construct_at(handler, value);
+        }
+        catch (...)
+        {
+            // Leave a live handler in the slot (the page destroys it later) and keep the slot free.
+            std::construct_at(handler);
+            m_freeSlots.push(slot);
+            throw;
+        }
+        slot->inUse = true;
+        return handler;
+    }
+
+    void AddPage()
+    {
+        PageType& page = m_pages.emplace_back();
+        for (Slot& slot : page.data)
+        {
+            slot.inUse = false;
+            m_freeSlots.push(&slot);
+        }
+    }
+
+    void Release(TaskHandlerFunction* handler) override
+    {
+        // The handler is the first member of its slot: the two share an address.
+        Slot* slot = reinterpret_cast<Slot*>(static_cast<Handler*>(handler));
+        slot->inUse = false;
+        m_freeSlots.push(slot);
+    }
+
+    // Quiescent reads for tools and tests: no submission or release may run meanwhile.
+    std::size_t GetPageCount() const { return m_pages.size(); }
+    std::size_t GetFreeCount() const { return static_cast<std::size_t>(m_freeSlots.unsafe_size()); }
+    std::size_t GetInUseCount() const
+    {
+        std::size_t count = 0;
+        for (const PageType& page : m_pages)
+            for (const Slot& slot : page.data)
+                count += slot.inUse ? 1 : 0;
+        return count;
+    }
+
+private:
+    PooledConcurrentQueue<Slot*> m_freeSlots;
+    std::list<PageType> m_pages;
+};
+
+// The pool of Handler in the map, made on first use. The caller holds the mutex of its
+// submission function and handler type, so only a submitter of another map can race here.
+template <typename Handler>
+TaskContainer<Handler>& GetTaskContainer(TaskContainerMap& containers)
+{
+    const TypeInfo key(typeid(Handler));
+    auto found = containers.find(key);
+    if (found == containers.end())
+        found = containers.emplace(key, std::make_unique<TaskContainer<Handler>>()).first; // a lost race drops ours
+    return static_cast<TaskContainer<Handler>&>(*found->second);
+}
+
+// The pool of Handler in the map, or null before its first submission.
+template <typename Handler>
+const TaskContainer<Handler>* FindTaskContainer(const TaskContainerMap& containers)
+{
+    const auto found = containers.find(TypeInfo(typeid(Handler)));
+    return found == containers.end() ? nullptr : static_cast<const TaskContainer<Handler>*>(found->second.get());
+}
+}

@@ -1,0 +1,137 @@
+#include "System/Task/TaskScheduler.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace OrvaneEngine
+{
+namespace
+{
+// A task that throws has left its work half done and its completion unsignalled: stop the
+// process, but say why first.
+[[noreturn]] void TaskFailed(const char* what)
+{
+    std::fprintf(stderr, "Task Error : %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool GetAllowedProcessors(cpu_set_t& allowed)
+{
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0;
+}
+}
+
+void WorkerThreadLoop(TaskScheduler* scheduler, int /*index*/)
+{
+    while (scheduler->IfScheduling())
+    {
+        if (!scheduler->IfAvailableTasks())
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        Task task = scheduler->GetTask();
+        try
+        {
+            task.Execute();
+        }
+        catch (const std::exception& e)
+        {
+            TaskFailed(e.what());
+        }
+        catch (...)
+        {
+            TaskFailed("unknown exception");
+        }
+    }
+}
+
+TaskScheduler::~TaskScheduler()
+{
+    // The owner joins the workers first; if it did not, do it here rather than let a
+    // running worker outlive the queue and the pools it reads.
+    m_running.store(false);
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+    m_tasks.clear();
+}
+
+unsigned int TaskScheduler::GetDefaultNumOfThreads()
+{
+    if (const char* text = std::getenv("ORVANE_WORKER_THREADS"))
+    {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && errno == 0 && value > 0 && value <= 1024)
+            return static_cast<unsigned int>(value);
+    }
+    cpu_set_t allowed;
+    const int processors = GetAllowedProcessors(allowed) ? CPU_COUNT(&allowed) : 1;
+    return processors > 3 ? static_cast<unsigned int>(processors - 2) : 1u;
+}
+
+void TaskScheduler::CreateWorkerThreads(unsigned int n)
+{
+    cpu_set_t allowed;
+    const bool haveMask = GetAllowedProcessors(allowed);
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        m_threads.emplace_back(WorkerThreadLoop, this, static_cast<int>(i));
+        // Pin only where the process may run; elsewhere the worker stays unpinned.
+        const unsigned int processor = GetWorkerProcessor(i);
+        if (haveMask && CPU_ISSET(processor, &allowed))
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processor, &one);
+            pthread_setaffinity_np(m_threads.back().native_handle(), sizeof(one), &one);
+        }
+    }
+    m_numOfThreads = n;
+}
+
+void TaskScheduler::DestroyThreads()
+{
+    m_running.store(false);
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void TaskScheduler::AddTask(const Task& task, TaskPriority /*priority*/)
+{
+    m_tasks.push(task);
+}
+
+Task TaskScheduler::GetTask()
+{
+    Task task;
+    while (!m_tasks.empty())
+        if (m_tasks.try_pop(task))
+            break;
+    return task;
+}
+
+void TaskScheduler::SleepThread(float x)
+{
+    if (!(x >= 0.0f))
+        return;
+    // floor(x * 1e8) nanoseconds, counted in 64 bits so long sleeps do not wrap.
+    const float nanoseconds = std::floor(x * 100000000.0f);
+    const std::uint64_t count =
+        nanoseconds >= 9.0e18f ? std::uint64_t(9000000000000000000ull) : static_cast<std::uint64_t>(nanoseconds);
+    if (count > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(count));
+}
+}

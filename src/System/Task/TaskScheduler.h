@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Platform/PooledConcurrentQueue.h"
+#include "System/Task/BaseTaskContainer.h"
+#include "System/Task/Task.h"
+#include "System/Task/TaskContainer.h"
+#include "System/Task/TaskMemberFunctionHandler.h"
+#include "System/Task/TaskPriority.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace OrvaneEngine
+{
+// Worker threads taking tasks from one shared lock-free FIFO. No dependencies, priorities
+// or results: callers count completions themselves (sync points, events, done flags).
+class TaskScheduler
+{
+public:
+    TaskScheduler() = default;
+    TaskScheduler(const TaskScheduler&) = delete;
+    TaskScheduler& operator=(const TaskScheduler&) = delete;
+    ~TaskScheduler();
+
+    // max(1, processors this process may run on - 2), or a positive ORVANE_WORKER_THREADS.
+    static unsigned int GetDefaultNumOfThreads();
+    // The logical processor worker `index` is pinned to.
+    static unsigned int GetWorkerProcessor(unsigned int index) { return (index + 1) % 32; }
+
+    // Starts exactly n workers (0 starts none) and pins each where the process may run.
+    void CreateWorkerThreads(unsigned int n);
+    // Workers finish their current task and are joined; queued tasks stay unrun.
+    void DestroyThreads();
+
+    void AddTask(const Task& task, TaskPriority priority);
+
+    // Queues object->function(arguments...) with a pooled handler holding copies of the arguments.
+    template <typename Owner, typename... Args>
+    void AddTask(Owner* object, void (Owner::*function)(Args...), const std::decay_t<Args>&... arguments)
+    {
+        using Handler = TaskMemberFunctionHandler<Owner, Args...>;
+        static std::mutex mutex; // per handler type, shared by every scheduler
+        std::lock_guard<std::mutex> lock(mutex);
+        TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
+        m_tasks.push(container.AddTask(object, function, arguments...));
+    }
+
+    // The oldest queued task, or an empty one (null handler and container, priority 0).
+    Task GetTask();
+    bool IfAvailableTasks() const { return !m_tasks.empty(); }
+    bool IfScheduling() const { return m_running.load(); }
+    unsigned int GetNumOfThreads() const { return m_numOfThreads; }
+    const TaskContainerMap& GetContainers() const { return m_containers; }
+
+    // One unit of x is 0.1 s; negative (or not a number) returns at once.
+    void SleepThread(float x);
+
+private:
+    std::vector<std::thread> m_threads;
+    PooledConcurrentQueue<Task> m_tasks;
+    std::atomic<bool> m_running{true};
+    unsigned int m_numOfThreads = 0;
+    TaskContainerMap m_containers;
+};
+
+// The body of every worker; the index is informational.
+void WorkerThreadLoop(TaskScheduler* scheduler, int index);
+}
