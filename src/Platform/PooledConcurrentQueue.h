@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory_resource>
+#include <mutex>
 
 namespace OrvaneEngine
 {
@@ -29,17 +30,37 @@ struct PageAllocator
     std::pmr::memory_resource* pool;
 };
 
+// A block pool behind one plain mutex. The queue takes a page every few pushes on one thread
+// and gives it back on another; the lock is short and rarely contended, where the
+// synchronised pool's reader-writer lock sends every cross-thread return down its slow path.
+class LockedPoolResource final : public std::pmr::memory_resource
+{
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pool.allocate(bytes, alignment);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pool.deallocate(p, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::mutex m_mutex;
+    std::pmr::unsynchronized_pool_resource m_pool;
+};
+
 // Base-from-member: the pool must exist before the queue that draws from it and outlive it.
 struct QueuePagePool
 {
-    std::pmr::synchronized_pool_resource pagePool;
+    LockedPoolResource pagePool;
 };
 }
 
 // A ConcurrentQueue whose pages go back to a private pool when they empty: a steady
 // push/pop stream stops touching the heap once the pool holds the peak number of pages.
-// Pages are taken on the pushing thread and given back on the popping one, hence the
-// synchronised pool.
 template <typename T>
 class PooledConcurrentQueue : private Detail::QueuePagePool,
                               public tbb::concurrent_queue<T, Detail::PageAllocator<T>>

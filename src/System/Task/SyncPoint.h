@@ -38,14 +38,16 @@ public:
     void ClearTasks();
 
     // Stores object->function(arguments...) with a handler from this sync point's pools.
-    template <typename Owner, typename... Args>
-    void AddTask(Owner* object, void (Owner::*function)(Args...), const std::decay_t<Args>&... arguments)
+    // The function may be a base class's (&System::Update): the handler type still names Owner.
+    template <typename Owner, typename... Args, typename Class>
+        requires std::is_base_of_v<Class, Owner>
+    void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
         using Handler = TaskMemberFunctionHandler<Owner, Args...>;
         static std::mutex mutex; // per handler type, shared by every sync point
         std::lock_guard<std::mutex> lock(mutex);
         TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
-        m_tasks.push_back(container.AddTask(object, function, arguments...));
+        m_tasks.push_back(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
     }
 
     const std::vector<Task>& GetTasks() const { return m_tasks; }

@@ -35,12 +35,13 @@ void WorkerThreadLoop(TaskScheduler* scheduler, int /*index*/)
 {
     while (scheduler->IfScheduling())
     {
-        if (!scheduler->IfAvailableTasks())
+        // GetTask is the empty check: one look at the queue per pass, one yield when empty.
+        Task task = scheduler->GetTask();
+        if (!task.GetHandler())
         {
             std::this_thread::yield();
             continue;
         }
-        Task task = scheduler->GetTask();
         try
         {
             task.Execute();
@@ -117,9 +118,9 @@ void TaskScheduler::AddTask(const Task& task, TaskPriority /*priority*/)
 Task TaskScheduler::GetTask()
 {
     Task task;
-    while (!m_tasks.empty())
-        if (m_tasks.try_pop(task))
-            break;
+    while (!m_tasks.try_pop(task) && !m_tasks.empty())
+    {
+    }
     return task;
 }
 

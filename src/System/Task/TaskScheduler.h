@@ -38,14 +38,16 @@ public:
     void AddTask(const Task& task, TaskPriority priority);
 
     // Queues object->function(arguments...) with a pooled handler holding copies of the arguments.
-    template <typename Owner, typename... Args>
-    void AddTask(Owner* object, void (Owner::*function)(Args...), const std::decay_t<Args>&... arguments)
+    // The function may be a base class's (&System::Update): the handler type still names Owner.
+    template <typename Owner, typename... Args, typename Class>
+        requires std::is_base_of_v<Class, Owner>
+    void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
         using Handler = TaskMemberFunctionHandler<Owner, Args...>;
         static std::mutex mutex; // per handler type, shared by every scheduler
         std::lock_guard<std::mutex> lock(mutex);
         TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
-        m_tasks.push(container.AddTask(object, function, arguments...));
+        m_tasks.push(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
     }
 
     // The oldest queued task, or an empty one (null handler and container, priority 0).
