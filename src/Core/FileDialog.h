@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/NativeHandles.h"
+#include "Platform/PlatformHandles.h"
 
 #include <string>
 #include <utility>

@@ -4,6 +4,8 @@
 
 namespace OrvaneEngine
 {
+class EventManager;
+
 // Owns the game-object pool; the rest of the factory comes with the game-object work.
 class GameObjectFactory
 {
@@ -17,7 +19,12 @@ public:
 
     GFactory& GetGameObjectPool() { return m_gameObjects; }
 
+    // Borrowed; the root sets it at start-up.
+    void SetSystemEventManager(EventManager* manager) { m_systemEventManager = manager; }
+    EventManager* GetSystemEventManager() const { return m_systemEventManager; }
+
 private:
     GFactory m_gameObjects;
+    EventManager* m_systemEventManager = nullptr;
 };
 }

@@ -1,0 +1,141 @@
+#include "Core/Window.h"
+
+#include "Support/Display.h"
+#include "Support/WindowEventLog.h"
+#include "System/General/Input.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using OrvaneTest::HasDisplay;
+using OrvaneTest::WindowEventLog;
+
+namespace
+{
+class WindowOnDisplay : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no display";
+    }
+};
+}
+
+TEST_F(WindowOnDisplay, OpensAt800x600WithItsTitleAndAnnouncesItsSize)
+{
+    Window window(nullptr, 1, 800, 600);
+    WindowEventLog log(window.GetEventManager());
+    window.SetWindowTitle("Molvy Trask!");
+    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_NE(window.GetHWND(), nullptr);
+    EXPECT_EQ(window.GetHDC(), window.GetHWND());
+    EXPECT_EQ(window.GetHGLRC(), nullptr);
+
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.GetHWND(), &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_STREQ(SDL_GetWindowTitle(window.GetHWND()), "Molvy Trask!");
+    EXPECT_EQ(window.GetClientSize(), OrvaneEngine::Vec2(800, 600));
+    EXPECT_TRUE(window.DispatchMessages());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "Resize 800 600");
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Resize 800 600"), 1);
+
+    window.SetWindowTitle(std::string(300, 't').c_str());
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window.GetHWND())), std::string(255, 't'));
+}
+
+TEST_F(WindowOnDisplay, SecondCreationIsRefused)
+{
+    Window window(nullptr, 1, 800, 600);
+    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(window.CreateWindowInstance(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Window Error : Window already exists!\n");
+}
+
+TEST_F(WindowOnDisplay, SupportedResolutionsListTheScreenModeOnce)
+{
+    Window window(nullptr, 1, 800, 600);
+    const auto resolutions = window.GetSupportedResolutions();
+    const OrvaneEngine::Vec2 desktop = window.GetDesktopSize();
+    ASSERT_GT(desktop.x, 0.0f);
+    EXPECT_EQ(std::count(resolutions.begin(), resolutions.end(), desktop), 1);
+}
+
+TEST_F(WindowOnDisplay, ClosingHidesButKeepsTheWindowForGl)
+{
+    Window window(nullptr, 1, 800, 600);
+    WindowEventLog log(window.GetEventManager());
+    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    SDL_GLContext context = SDL_GL_CreateContext(window.GetHDC());
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    window.GetHGLRC() = context;
+
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window.GetHWND());
+    SDL_PushEvent(&close);
+    EXPECT_FALSE(window.DispatchMessages());
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Quit"), 1);
+    EXPECT_TRUE(SDL_GetWindowFlags(window.GetHWND()) & SDL_WINDOW_HIDDEN);
+    // Shutdown still frees its GL objects on the window's context.
+    EXPECT_EQ(SDL_GL_MakeCurrent(window.GetHDC(), context), 0) << SDL_GetError();
+    window.PostDisplay();
+    SDL_GL_DeleteContext(context);
+}
+
+TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
+{
+    if (OrvaneTest::RunProgram({"xdotool", "version"}) != 0)
+        GTEST_SKIP() << "no xdotool";
+
+    Window window(nullptr, 1, 800, 600);
+    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    OrvaneEngine::Input input;
+    input.ConnectInputToWindow(window);
+
+    const unsigned long x11Window = OrvaneTest::X11WindowId(window.GetHWND());
+    if (x11Window == 0)
+        GTEST_SKIP() << "not an X11 window";
+    const std::string id = std::to_string(x11Window);
+
+    const auto waitFor = [&](auto&& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+        {
+            window.DispatchMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    // Let the window be mapped before it takes the focus.
+    waitFor([&] { return (SDL_GetWindowFlags(window.GetHWND()) & SDL_WINDOW_SHOWN) != 0; });
+
+    const unsigned codes[] = {65, 16, 189, 13, 18};
+    ASSERT_EQ(OrvaneTest::RunProgram({"xdotool", "windowfocus", "--sync", id, "keydown", "a",
+                                      "keydown", "Shift_L", "keydown", "minus", "keydown",
+                                      "KP_Enter", "keydown", "Alt_L"}),
+              0);
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(std::begin(codes), std::end(codes), [&](unsigned c) { return input.OnKeyDown(c); });
+    }));
+    for (unsigned code : codes)
+        EXPECT_TRUE(input.OnKeyDown(code)) << code;
+
+    ASSERT_EQ(OrvaneTest::RunProgram({"xdotool", "windowfocus", "--sync", id, "keyup", "Alt_L",
+                                      "keyup", "KP_Enter", "keyup", "minus", "keyup", "Shift_L",
+                                      "keyup", "a"}),
+              0);
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(std::begin(codes), std::end(codes), [&](unsigned c) { return input.OnKeyUp(c); });
+    }));
+}
