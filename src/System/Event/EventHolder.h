@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Page.h"
-#include "Platform/ConcurrentQueue.h"
+#include "Platform/PooledConcurrentQueue.h"
 
 #include <list>
 #include <new>
@@ -21,7 +21,7 @@ struct EventHolder : BaseEventHolder
 {
     using Slot = typename Page<T, 64>::Data;
 
-    ConcurrentQueue<Slot*> m_freeSlots;
+    PooledConcurrentQueue<Slot*> m_freeSlots;
     std::list<Page<T, 64>> m_pages;
 
     EventHolder() { AddPage(); }

@@ -2,7 +2,7 @@
 
 #include "Core/Assert.h"
 #include "Core/TypeInfo.h"
-#include "Platform/ConcurrentQueue.h"
+#include "Platform/PooledConcurrentQueue.h"
 #include "Platform/ConcurrentUnorderedMap.h"
 #include "System/Event/Event.h"
 #include "System/Event/EventHolder.h"
@@ -68,7 +68,8 @@ private:
 
     std::mutex m_mutex;
     std::map<TypeInfo, std::vector<EventListener*>> m_listeners;
-    ConcurrentQueue<Event*> m_queue;
+    // Pooled pages: a warm frame posts its events without touching the heap.
+    PooledConcurrentQueue<Event*> m_queue;
     ConcurrentUnorderedMap<TypeInfo, std::shared_ptr<BaseEventHolder>, TypeInfoHasher> m_holders;
     ConcurrentUnorderedMap<TypeInfo, ReleaseFunction, TypeInfoHasher> m_releases;
 
