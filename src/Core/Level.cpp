@@ -155,41 +155,37 @@ void Level::UpdateLevelLoad()
         }
 
         root->SetIfLoadLevelAysnc(false);
-        if (m_requestedName == kDefaultName)
-        {
-            BuildDefault();
-            m_currentName = m_requestedName;
-            return;
-        }
-
-        // Nothing changes until the document is known to be usable: a bad file keeps the
-        // current level and its name, and the request is dropped rather than retried.
-        json document;
-        if (!ReadDocument(m_requestedName, document))
-            return;
-        m_currentName = m_requestedName;
-        m_audio->StopAll();
-        m_factory->GetTransformEventManager()->ClearEvents();
-        root->GetFRC().SetTimeScale(1.0f);
-        DeserializeLevel(document);
+        BuildRequested(false);
         return;
     }
 
     if (!m_restartRequested || m_loadRequested)
         return;
     m_restartRequested = false;
+    BuildRequested(true);
+}
+
+void Level::BuildRequested(bool restart)
+{
     if (m_requestedName == kDefaultName)
     {
         BuildDefault();
         m_currentName = m_requestedName;
         return;
     }
+    // Nothing changes until the document is known to be usable: a bad file keeps the
+    // current level and its name, and the request is dropped rather than retried.
     json document;
     if (!ReadDocument(m_requestedName, document))
         return;
-    m_factory->GetTransformEventManager()->ClearEvents();
-    DeserializeLevel(document);
     m_currentName = m_requestedName;
+    // A restart neither stops the audio nor resets the time scale.
+    if (!restart)
+        m_audio->StopAll();
+    m_factory->GetTransformEventManager()->ClearEvents();
+    if (!restart)
+        m_gsm->GetCoreEngine()->GetFRC().SetTimeScale(1.0f);
+    DeserializeLevel(document);
 }
 
 void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)

@@ -85,6 +85,8 @@ private:
     // Reads and checks a whole level document; false after one line when it cannot be used.
     static bool ReadDocument(std::string const& path, json& document);
     void BuildDefault();
+    // The requested level, synchronously.
+    void BuildRequested(bool restart);
     // Reads both sections into the live scene and announces the level.
     void DeserializeLevel(json const& document);
     void FinishLoad(bool startScripts);

@@ -138,6 +138,8 @@ private:
     json MakeSystemsDocument() const;
     // Spins until the end-of-frame garbage collection and collision refresh have finished.
     void WaitForFrameTasks();
+    // The transform queue, then the system queue (re-entrantly inside the chain), timed.
+    void DeliverQueues();
     float ScaledDeltaTime() const { return m_frc.GetFixedDeltaTime() * m_frc.GetTimeScale(); }
 
     std::string m_saveFolder;

@@ -15,6 +15,16 @@
 
 namespace OrvaneEngine
 {
+void Orvane::DeliverQueues()
+{
+    m_profiler.BeginSection<EventManager>("TransformEvents");
+    m_transformEventManager.Update();
+    m_profiler.EndSection<EventManager>("TransformEvents");
+    m_profiler.BeginSection<EventManager>("SystemEvents");
+    m_systemEventManager.Update();
+    m_profiler.EndSection<EventManager>("SystemEvents");
+}
+
 void Orvane::HandleStartSyncEvent(StartSyncEvent*)
 {
     m_profiler.ResumeSection<Orvane>("");
@@ -23,12 +33,7 @@ void Orvane::HandleStartSyncEvent(StartSyncEvent*)
     m_profiler.EndSection<GameObjectFactory>("UpdateDestroy");
 
     m_profiler.EndSection<Orvane>("");
-    m_profiler.BeginSection<EventManager>("TransformEvents");
-    m_transformEventManager.Update();
-    m_profiler.EndSection<EventManager>("TransformEvents");
-    m_profiler.BeginSection<EventManager>("SystemEvents");
-    m_systemEventManager.Update();
-    m_profiler.EndSection<EventManager>("SystemEvents");
+    DeliverQueues();
     m_profiler.ResumeSection<Orvane>("");
 
     const float dt = ScaledDeltaTime();
@@ -74,12 +79,7 @@ void Orvane::HandleGameSyncEvent(GameSyncEvent*)
     m_profiler.EndSection<GameObjectFactory>("Update");
 
     m_profiler.EndSection<Orvane>("");
-    m_profiler.BeginSection<EventManager>("TransformEvents");
-    m_transformEventManager.Update();
-    m_profiler.EndSection<EventManager>("TransformEvents");
-    m_profiler.BeginSection<EventManager>("SystemEvents");
-    m_systemEventManager.Update();
-    m_profiler.EndSection<EventManager>("SystemEvents");
+    DeliverQueues();
 
     m_systemEventManager.QueueEvent<EventSyncEvent>();
 }
