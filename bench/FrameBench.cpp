@@ -42,6 +42,7 @@ OrvaneEngine::Orvane* PlayingEngine()
         if (!engine.StartEngine(false))
             return false;
         engine.SetUpEngine();
+        engine.GetGameObjectFactory().MakeFactories();
         engine.GetFRC().SetFrameRate(1000000); // the limiter never sleeps
         engine.StartGame();
         for (int i = 0; i < 200; ++i) // warm the event and task pools

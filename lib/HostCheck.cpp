@@ -16,6 +16,7 @@ int main()
         return 77;
     }
     engine.SetUpEngine();
+    engine.GetGameObjectFactory().MakeFactories();
     for (int i = 0; i < 5; ++i)
         engine.RunEngine();
     engine.StartGame();

@@ -127,9 +127,9 @@ bool Orvane::StartEngine(bool console)
     m_factory.SetScriptManager(m_scriptManager);
     m_factory.SetAudioManager(m_audio);
     m_factory.SetResourceManager(&m_resourceManager);
-    m_factory.SetGraphics(m_graphics);
+    m_factory.SetGraphicsSystem(m_graphics);
     m_factory.SetFSMSystem(m_fsm);
-    m_factory.SetCoreEngine(this);
+    m_factory.SetEngineSystem(this);
     m_factory.SetCollisionSystem(m_collision);
     m_factory.SetActionSystem(GetSystem<ActionSystem>());
     m_factory.SetParticleSystem(GetSystem<ParticleSystem>());

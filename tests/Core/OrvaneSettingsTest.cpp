@@ -63,7 +63,7 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     if (!host.Start())
         GTEST_SKIP() << "no display";
     Orvane& engine = *host.engine;
-    EXPECT_EQ(engine.GetGameObjectFactory().GetTags().at("Enemy"), 1u);
+    EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().at("Enemy"), 1u);
     CollisionSystem& collision = *engine.GetSystem<CollisionSystem>();
     EXPECT_EQ(collision.GetNumberOfLayers(), 2u);
     EXPECT_EQ(collision.GetLayerMask(1), 1u);
@@ -120,8 +120,8 @@ TEST(OrvaneSettings, BadSettingsFallBackToDefaults)
             GTEST_SKIP() << "no display";
         EXPECT_NE(out.find(c.line), std::string::npos) << c.text << "\n" << out;
         Orvane& engine = *host.engine;
-        EXPECT_EQ(engine.GetGameObjectFactory().GetTags().count("X"), c.tagsKept ? 1u : 0u) << c.text;
-        EXPECT_EQ(engine.GetGameObjectFactory().GetTags().count("Default"), 1u);
+        EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("X"), c.tagsKept ? 1u : 0u) << c.text;
+        EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("Default"), 1u);
         const bool valid = c.text[0] == '{' && c.text[1] == '"';
         EXPECT_EQ(engine.GetSystem<CollisionSystem>()->GetNumberOfLayers(), valid ? 2u : 1u) << c.text;
         EXPECT_EQ(engine.GetSystem<AudioManager>()->GetMasterVolume(), valid ? 0.5f : 1.0f) << c.text;

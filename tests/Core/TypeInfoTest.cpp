@@ -1,3 +1,4 @@
+#include "Components/Transform.h"
 #include "Core/OEException.h"
 #include "Core/TypeInfo.h"
 
@@ -8,9 +9,6 @@
 
 namespace OrvaneEngine
 {
-class Transform
-{
-};
 struct SomeEvent
 {
 };

@@ -75,6 +75,8 @@ public:
         if (!started)
             return false;
         engine->SetUpEngine();
+        // The host makes the component factories once, before the first level.
+        engine->GetGameObjectFactory().MakeFactories();
         return true;
     }
 

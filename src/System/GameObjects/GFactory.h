@@ -1,43 +1,42 @@
 #pragma once
 
 #include "System/GameObjects/GameObject.h"
-
-#include <list>
-#include <vector>
+#include "System/GameObjects/PagedPool.h"
 
 namespace OrvaneEngine
 {
 class GameObjectFactory;
 
+// Pages of game objects: each slot a copy of one object made for the owner.
+struct GameObjectPages
+{
+    GameObjectFactory* owner = nullptr;
+
+    std::vector<GameObject> Build(unsigned size) const { return std::vector<GameObject>(size, GameObject(owner)); }
+    static void Stamp(GameObject& object, unsigned id) { object.SetID(id); }
+};
+
 // The game-object pool: pages of 64 objects that never move once added.
-class GFactory
+class GFactory : public PagedPool<GameObject, GameObjectPages>
 {
 public:
-    using Page = std::vector<GameObject>;
+    static constexpr unsigned kAnyIndex = PoolIndices::kAnyIndex;
 
-    GFactory(GameObjectFactory* owner, unsigned pageSize);
-    GFactory(const GFactory&) = delete;
-    GFactory& operator=(const GFactory&) = delete;
+    GFactory(GameObjectFactory* owner, unsigned pageSize) : PagedPool(GameObjectPages{owner}, pageSize) {}
 
-    // Unchecked.
-    GameObject& operator[](unsigned index) { return (*m_pageIndex[index / m_pageSize])[index % m_pageSize]; }
-    // Throws std::out_of_range "invalid vector<T> subscript" past the pool.
-    GameObject& at(unsigned index);
+    // Hands out an index: kAnyIndex for the most recently freed one, else the next fresh
+    // one (growing the pool); or the chosen index when it is free. A chosen index that is
+    // not free is refused with kAnyIndex and the pool unchanged.
+    unsigned create(unsigned index)
+    {
+        if (index == kAnyIndex)
+            return TakeAnyIndex();
+        return TakeChosenIndex(index) ? index : kAnyIndex;
+    }
+    // Gives the index back and returns its object untouched; null, with nothing changed,
+    // for an index beyond the pages or free already.
+    GameObject* destroy(unsigned index) { return GiveBackIndex(index) ? &(*this)[index] : nullptr; }
 
-    // Appends a page whose slots are stamped with their indices.
-    void AddPage();
-
-    unsigned pageSize() const { return m_pageSize; }
-    unsigned pageNo() const { return static_cast<unsigned>(m_pages.size()); }
-    std::list<Page>& data() { return m_pages; }
-
-private:
-    Page MakePage() const;
-
-    std::list<Page> m_pages;
-    // Page n of m_pages, so that a look-up by index costs no walk.
-    std::vector<Page*> m_pageIndex;
-    unsigned m_pageSize;
-    GameObjectFactory* m_owner;
+    GameObjectFactory* owner() const { return builder().owner; }
 };
 }

@@ -1,38 +1,129 @@
 #include "System/GameObjects/GameObjectFactory.h"
 
+#include "Components/ActionControl.h"
+#include "Components/Animation.h"
+#include "Components/AudioListener.h"
+#include "Components/AudioSource.h"
+#include "Components/BoxCollider.h"
+#include "Components/Camera.h"
+#include "Components/CapsuleCollider.h"
+#include "Components/CharacterController.h"
+#include "Components/Decal.h"
+#include "Components/DirectionalLight.h"
+#include "Components/FSM.h"
+#include "Components/GUIObject.h"
+#include "Components/Grid.h"
+#include "Components/LineRenderer.h"
+#include "Components/MeshCollider.h"
+#include "Components/MeshRenderer.h"
+#include "Components/ParticleEmitter.h"
+#include "Components/PointLight.h"
+#include "Components/Rigidbody.h"
+#include "Components/ScriptComponent.h"
+#include "Components/SphereCollider.h"
+#include "Components/TextRenderer.h"
+#include "Components/TrailRenderer.h"
+#include "Components/Transform.h"
+#include "Core/EngineState.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
 #include "Platform/PlatformPath.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <iostream>
 #include <stdexcept>
 
 namespace OrvaneEngine
 {
-GameObjectFactory::GameObjectFactory()
-    : m_gameObjects(this, kPageSize), m_archetypes(std::make_unique<std::map<std::string, json>>())
+namespace
 {
+// Shared by every factory and by both level loaders, one of which runs on its own thread.
+std::atomic<unsigned> g_nextUniqueId{0};
+
+constexpr unsigned kMaxTags = 500;
+}
+
+EventManager* SystemEventManagerOf(const GameObjectFactory* factory)
+{
+    return factory ? factory->GetSystemEventManager() : nullptr;
+}
+
+GameObjectFactory::GameObjectFactory()
+    : m_gameObjects(this, kPageSize), m_secondGameObjects(this, kPageSize),
+      m_archetypes(std::make_unique<std::map<std::string, json>>())
+{
+    if (IsGameBuild())
+        MakeFactories();
+    AddTag("Default");
     OEGORef::SetGameObjectFactory(this);
 }
 
 GameObjectFactory::~GameObjectFactory()
 {
+    for (auto& [type, factory] : m_typeMap)
+        delete factory;
     // References must not resolve through a factory that is gone.
+    ComponentTypes::ForEach([this]<typename T>() {
+        if (OERef<T>::pGOFactory == this)
+            OERef<T>::pGOFactory = nullptr;
+    });
     if (OEGORef::pGOFactory == this)
         OEGORef::SetGameObjectFactory(nullptr);
 }
 
-void GameObjectFactory::CheckSection(json const& section)
+void GameObjectFactory::MakeFactories()
 {
-    if (!section.is_null() && !section.is_object())
-        throw std::invalid_argument("the GameObjectFactory section is not an object");
+    ComponentTypes::ForEach([this]<typename T>() { MakeFactory<T>(); });
 }
+
+GameObject* GameObjectFactory::CreateGameObject(unsigned id)
+{
+    const unsigned index = m_gameObjects.create(id);
+    if (index == GFactory::kAnyIndex)
+        return nullptr;
+    GameObject& object = m_gameObjects[index];
+    object.Initialize(index);
+    EventDispatcher(m_systemEvents).DispatchEvent<ComponentCreatedEvent<GameObject>>(OEGORef(index));
+    object.SetUniqueGameObjectID(g_nextUniqueId.fetch_add(1));
+    return &object;
+}
+
+GameObject* GameObjectFactory::GetGameObject(unsigned id)
+{
+    if (id >= m_gameObjects.capacity() || !m_gameObjects.contains(id))
+        return nullptr;
+    return &m_gameObjects[id];
+}
+
+void GameObjectFactory::AddTag(const std::string& name)
+{
+    if (m_tags.count(name))
+        return;
+    std::vector<bool> taken(kMaxTags, false);
+    for (const auto& [tag, id] : m_tags)
+        if (id < kMaxTags)
+            taken[id] = true;
+    for (unsigned id = 0; id < kMaxTags; ++id)
+        if (!taken[id])
+        {
+            m_tags.emplace(name, id);
+            return;
+        }
+}
+
+bool GameObjectFactory::IfGameRunning() const { return IsGameBuild() || (m_engine && m_engine->IfGameRunning()); }
 
 void GameObjectFactory::Serialize(json& section) const
 {
     section = json::object();
+}
+
+static void CheckSection(json const& section)
+{
+    if (!section.is_null() && !section.is_object())
+        throw std::invalid_argument("the GameObjectFactory section is not an object");
 }
 
 void GameObjectFactory::Deserialize(json const& section)
@@ -53,12 +144,7 @@ void GameObjectFactory::SerializeSystem(json& document) const
 
 void GameObjectFactory::DeserializeSystem(json const& document)
 {
-    m_tags = document.at("Tags").get<std::map<std::string, unsigned>>();
-}
-
-void GameObjectFactory::AddTag(std::string const& name)
-{
-    m_tags.emplace(name, static_cast<unsigned>(m_tags.size()));
+    m_tags = document.at("Tags").get<TagList>();
 }
 
 void GameObjectFactory::RefreshArchetypeList(Window* /*window*/)
@@ -76,13 +162,7 @@ void GameObjectFactory::RefreshArchetypeList(Window* /*window*/)
             std::cout << "Archetype Error : " << error << std::endl;
             continue;
         }
-        const std::size_t dot = entry.name.rfind('.');
-        (*m_archetypes)[entry.name.substr(0, dot)] = std::move(document);
+        (*m_archetypes)[entry.name.substr(0, entry.name.rfind('.'))] = std::move(document);
     }
-}
-
-std::map<std::string, json> const& GameObjectFactory::GetArchetypes() const
-{
-    return *m_archetypes;
 }
 }

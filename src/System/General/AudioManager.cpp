@@ -15,7 +15,7 @@ namespace OrvaneEngine
 void AudioManager::InitializeSystem()
 {
     // The window is reached through the root, which the factory knows.
-    Orvane* root = m_factory ? m_factory->GetCoreEngine() : nullptr;
+    Orvane* root = m_factory ? dynamic_cast<Orvane*>(m_factory->GetEngine()) : nullptr;
     if (!root || !root->GetWindow())
         return;
     EventManager* window = root->GetWindow()->GetEventManager();

@@ -45,8 +45,10 @@ TEST(OEGORefTest, ResolvesThroughThePagesOfTheFactory)
     GameObjectFactory factory;
     EXPECT_EQ(OEGORef::pGOFactory, &factory);
     GFactory& pool = factory.GetGameObjectPool();
-    pool.AddPage();
-    pool.AddPage();
+    // Growth to three pages.
+    for (unsigned i = 0; i < 131; ++i)
+        pool.create(GFactory::kAnyIndex);
+    ASSERT_EQ(pool.pageNo(), 3u);
 
     const OEGORef ref(130u);
     EXPECT_EQ(ref.Get(), &pool.data().back()[2]); // page 2, slot 2
@@ -55,8 +57,8 @@ TEST(OEGORefTest, ResolvesThroughThePagesOfTheFactory)
     EXPECT_EQ(&ref.GetRef(), &pool[130]);
 
     // A dead object still resolves; callers test the alive flag.
-    ref->SetAlive(false);
-    EXPECT_FALSE(OEGORef(130u)->IsAlive());
+    ref->SetIfAlive(false);
+    EXPECT_FALSE(OEGORef(130u)->GetIfAlive());
 
     ExpectBadSubscript(OEGORef());
     ExpectBadSubscript(OEGORef(192u));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Components/RecordComponent.h"
+
+namespace OrvaneEngine
+{
+class Graphics;
+
+// Its fields come with the rendering subsystem.
+class MeshRenderer : public RecordComponent
+{
+public:
+    // Stores the renderer; taking the material "default.mat" comes with the resources.
+    void SetGraphics(Graphics* system) { m_graphics = system; }
+    Graphics* GetGraphics() const { return m_graphics; }
+
+private:
+    Graphics* m_graphics = nullptr;
+};
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Components/RecordComponent.h"
+
+namespace OrvaneEngine
+{
+// Its fields come with the physics system.
+class SphereCollider : public RecordComponent
+{
+};
+}
