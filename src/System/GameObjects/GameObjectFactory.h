@@ -4,6 +4,7 @@
 #include "Components/Component.h"
 #include "Core/Assert.h"
 #include "Core/BuildKind.h"
+#include "Core/Json.h"
 #include "Core/OEException.h"
 #include "Core/OutOfRange.h"
 #include "Core/TypeInfo.h"

@@ -1,20 +1,87 @@
 #pragma once
 
+#include "Core/Json.h"
+#include "Core/System.h"
+#include "System/Event/EventListener.h"
+#include "System/Event/LoadingEvents.h"
+#include "System/Event/ResourceEvents.h"
+#include "System/Event/WindowEvents.h"
 #include "System/Math/Vec3.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
+
+class Window;
 
 namespace OrvaneEngine
 {
-// The renderer system. Only its debug-drawing entry is declared so far.
-class Graphics
+class Skybox;
+
+// The renderer system. So far its place in the frame: the update task whose end Render
+// waits for, the background clear, the level section and the settings it reads. The GL
+// context, cameras and passes come with the renderer.
+class Graphics : public System
 {
 public:
-    virtual ~Graphics() = default;
+    Graphics();
+    ~Graphics() override;
+
+    // Once at start-up, after the systems exist and before their InitializeSystem.
+    void Initialize(Window& window);
+    void InitializeSystem() override;
+    // A worker task queued at the start of the frame; nothing but Render waits for it.
+    void Update(float dt) override;
+    void TerminateSystem() override {}
+    void DeserializeSystem(json const& document) override;
+
+    // The editor view's update while play is stopped or paused, on the main thread.
+    void EditorUpdate(float dt);
+    void ClearBackground();
+    // Waits until the update has finished, draws, and lowers the flag for the next frame.
+    void Render();
+
+    // The level's "Graphics" section; reading it changes the live renderer.
+    void LevelSerialize(json& section) const;
+    void LevelDeserialize(json const& section);
+    json const& GetLevelSettings() const { return *m_levelSettings; }
+
+    float GetGamma() const { return m_gamma; }
+    bool GetGlobalBloom() const { return m_globalBloom; }
+    bool GetGlobalShadows() const { return m_globalShadows; }
+    bool GetGlobalVFX() const { return m_globalVFX; }
+
+    unsigned GetUpdateCount() const { return m_updates.load(); }
+    unsigned GetRenderCount() const { return m_renders; }
+    unsigned GetEditorUpdateCount() const { return m_editorUpdates; }
 
     // Records one wire box, its eight corners in the order of AABB::GetEdgePoints, for the
     // next debug-drawing pass; nothing is drawn during the call. The debug pass itself
     // comes with the renderer.
     virtual void DrawDebugCube(std::vector<Vec3> /*corners*/, Vec3 /*colour*/, bool, bool, bool) {}
+
+    void LoseFocus(WindowLoseFocusEvent*) {}
+    void GainFocus(WindowGainFocusEvent*) {}
+    void ListenWindowResize(WindowResizeEvent*) {}
+    void ListenLevelLoaded(LevelLoadedEvent*) {}
+    void HandleResourceReadyEvent(ResourceReadyEvent*) {}
+    void HandleResourceUnloadEvent(ResourceUnloadEvent<Skybox>*) {}
+    void HandleSkyboxReadyEvent(SkyboxReadyEvent*) {}
+
+private:
+    void SetDefaultSettings();
+
+    Window* m_window = nullptr;
+    // Separate from the base's listener: this one is on the window's manager.
+    EventListener m_graphicsListener;
+    std::atomic<bool> m_updateFinished{false};
+    std::unique_ptr<json> m_levelSettings;
+    float m_gamma = 1.35f;
+    bool m_globalBloom = true;
+    bool m_globalShadows = true;
+    bool m_globalVFX = true;
+    std::atomic<unsigned> m_updates{0};
+    unsigned m_renders = 0;
+    unsigned m_editorUpdates = 0;
 };
 }

@@ -54,6 +54,7 @@ void WorkerThreadLoop(TaskScheduler* scheduler, int /*index*/)
         {
             TaskFailed("unknown exception");
         }
+        scheduler->TaskFinished();
     }
 }
 
@@ -112,7 +113,38 @@ void TaskScheduler::DestroyThreads()
 
 void TaskScheduler::AddTask(const Task& task, TaskPriority /*priority*/)
 {
+    Push(task);
+}
+
+void TaskScheduler::Push(const Task& task)
+{
+    if (m_closed.load())
+    {
+        if (task.GetHandler() && task.GetContainer())
+            task.GetContainer()->Release(task.GetHandler());
+        return;
+    }
+    m_unfinished.fetch_add(1);
     m_tasks.push(task);
+}
+
+void TaskScheduler::DrainTasks()
+{
+    const bool workers = IfScheduling() && !m_threads.empty();
+    while (m_unfinished.load() != 0)
+    {
+        if (workers)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        Task task = GetTask();
+        if (!task.GetHandler())
+            continue;
+        task.Execute();
+        TaskFinished();
+    }
+    m_closed.store(true);
 }
 
 Task TaskScheduler::GetTask()

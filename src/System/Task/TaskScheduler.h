@@ -34,6 +34,11 @@ public:
     void CreateWorkerThreads(unsigned int n);
     // Workers finish their current task and are joined; queued tasks stay unrun.
     void DestroyThreads();
+    // Returns once every queued task, and every task those queue, has run (on the workers,
+    // or here when there are none). From then on no task is accepted: a submission only
+    // hands its handler back. Shutdown calls it before anything the tasks use goes away.
+    void DrainTasks();
+    bool IfAcceptingTasks() const { return !m_closed.load(); }
 
     void AddTask(const Task& task, TaskPriority priority);
 
@@ -47,7 +52,7 @@ public:
         static std::mutex mutex; // per handler type, shared by every scheduler
         std::lock_guard<std::mutex> lock(mutex);
         TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
-        m_tasks.push(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
+        Push(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
     }
 
     // The oldest queued task, or an empty one (null handler and container, priority 0).
@@ -60,10 +65,17 @@ public:
     // One unit of x is 0.1 s; negative (or not a number) returns at once.
     void SleepThread(float x);
 
+    // Called by a worker when a task it took has returned.
+    void TaskFinished() { m_unfinished.fetch_sub(1); }
+
 private:
+    void Push(const Task& task);
+
     std::vector<std::thread> m_threads;
     PooledConcurrentQueue<Task> m_tasks;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_closed{false};
+    std::atomic<unsigned int> m_unfinished{0}; // queued or running
     unsigned int m_numOfThreads = 0;
     TaskContainerMap m_containers;
 };

@@ -1,0 +1,312 @@
+#include "Core/Level.h"
+
+#include "Core/GameStateManager.h"
+#include "Core/JsonFile.h"
+#include "Core/Orvane.h"
+#include "System/Event/LoadingEvents.h"
+#include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/AudioManager.h"
+#include "System/Graphics/Audio.h"
+#include "System/Graphics/Font.h"
+#include "System/Graphics/Graphics.h"
+#include "System/Graphics/Material.h"
+#include "System/Graphics/Mesh.h"
+#include "System/Graphics/Model.h"
+#include "System/Graphics/ResourceManager.h"
+#include "System/Graphics/Texture.h"
+#include "System/Script/ScriptManager.h"
+#include "System/Task/AsyncOperation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <iostream>
+
+namespace OrvaneEngine
+{
+Level::Level() = default;
+
+Level::~Level()
+{
+    StopLoader();
+}
+
+void Level::SetupLevel(GameStateManager* gsm, ResourceManager* resources, GameObjectFactory* factory, Input* input,
+                       Graphics* graphics, CollisionSystem* collision, ScriptManager* scripts, AudioManager* audio,
+                       FSMSystem* fsm, std::vector<System*>* systems)
+{
+    m_gsm = gsm;
+    m_resources = resources;
+    m_factory = factory;
+    m_input = input;
+    m_graphics = graphics;
+    m_collision = collision;
+    m_scripts = scripts;
+    m_audio = audio;
+    m_fsm = fsm;
+    m_systems = systems;
+}
+
+bool Level::LoadLevel(std::string const& name)
+{
+    m_loadRequested = true;
+    m_async = false;
+    m_requestedName = name;
+    return true;
+}
+
+bool Level::LoadLevelAsync(std::string const& name)
+{
+    m_loadRequested = true;
+    m_async = true;
+    m_requestedName = name;
+    return true;
+}
+
+bool Level::RestartLevel()
+{
+    m_restartRequested = true;
+    return true;
+}
+
+void Level::Initialize()
+{
+    m_scripts->InitializeScripts();
+    m_scripts->PostInitializeScripts();
+}
+
+void Level::Render()
+{
+    m_graphics->ClearBackground();
+    m_graphics->Render();
+}
+
+EventManager* Level::GetSystemEventManager()
+{
+    return m_factory->GetSystemEventManager();
+}
+
+bool Level::ReadDocument(std::string const& path, json& document)
+{
+    std::string error;
+    if (ReadJsonFile(path, document, error) != JsonReadResult::Ok)
+    {
+        std::cout << "Level Error : " << error << std::endl;
+        return false;
+    }
+    if (!document.is_object())
+    {
+        std::cout << "Level Error : " << path << " is not a level document" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// Both sections read as null when missing, as the section readers expect.
+static json const& Section(json const& document, const char* key)
+{
+    static const json none;
+    const auto found = document.find(key);
+    return found == document.end() ? none : *found;
+}
+
+void Level::FinishLoad(bool startScripts)
+{
+    m_factory->Update();
+    m_factory->GetSystemEventManager()->QueueEvent<LevelLoadedEvent>();
+    m_factory->GetSystemEventManager()->Update();
+    m_factory->GetTransformEventManager()->Update();
+    if (startScripts)
+        Initialize();
+}
+
+void Level::BuildDefault()
+{
+    m_factory->InitializeFactory();
+    m_factory->GetTransformEventManager()->ClearEvents();
+    FinishLoad(true);
+}
+
+void Level::DeserializeLevel(json const& document)
+{
+    m_graphics->LevelDeserialize(Section(document, "Graphics"));
+    m_factory->Deserialize(Section(document, "GameObjectFactory"));
+    m_factory->PostDeserialize();
+    FinishLoad(m_gsm->GetCoreEngine()->IfGameRunning());
+}
+
+void Level::UpdateLevelLoad()
+{
+    Orvane* root = m_gsm->GetCoreEngine();
+    ReportLoaderFailure();
+
+    if (m_loadRequested && m_resources->IfAllLoaded())
+    {
+        m_loadRequested = false;
+        if (m_async)
+        {
+            m_async = false;
+            StopLoader(); // a finished earlier loader
+            root->SetIfLoadLevelAysnc(true);
+            m_loaderFailed.store(false);
+            m_loaderOperation = &root->GetLevelAsyncOperation();
+            m_loader = std::thread(&Level::LoadLevelThread, this, m_requestedName, m_loaderOperation);
+            return;
+        }
+
+        root->SetIfLoadLevelAysnc(false);
+        BuildRequested(false);
+        return;
+    }
+
+    if (!m_restartRequested || m_loadRequested)
+        return;
+    m_restartRequested = false;
+    BuildRequested(true);
+}
+
+void Level::BuildRequested(bool restart)
+{
+    if (m_requestedName == kDefaultName)
+    {
+        BuildDefault();
+        m_currentName = m_requestedName;
+        return;
+    }
+    // Nothing changes until the document is known to be usable: a bad file keeps the
+    // current level and its name, and the request is dropped rather than retried.
+    json document;
+    if (!ReadDocument(m_requestedName, document))
+        return;
+    m_currentName = m_requestedName;
+    // A restart neither stops the audio nor resets the time scale.
+    if (!restart)
+        m_audio->StopAll();
+    m_factory->GetTransformEventManager()->ClearEvents();
+    if (!restart)
+        m_gsm->GetCoreEngine()->GetFRC().SetTimeScale(1.0f);
+    DeserializeLevel(document);
+}
+
+void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)
+{
+    EventManager* events = level->m_factory->GetSystemEventManager();
+    json document;
+    bool ok = ReadDocument(path, document);
+    if (ok)
+    {
+        level->m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
+        try
+        {
+            level->m_factory->DeserializeAsync(Section(document, "GameObjectFactory"));
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
+            ok = false;
+        }
+    }
+    if (!ok)
+    {
+        // The level in place stays; the main thread resets the root's load flag.
+        level->m_asyncGraphics.reset();
+        level->m_loaderFailed.store(true);
+        operation->SetDone(true);
+        return;
+    }
+
+    events->QueueEvent<AsyncGameObjectLoadedEvent>();
+    while (!operation->GetIfProceed())
+        std::this_thread::yield();
+    events->QueueEvent<AsyncSwapBuffersEvent>();
+}
+
+void Level::ReportLoaderFailure()
+{
+    if (!m_loaderFailed.exchange(false))
+        return;
+    if (m_loader.joinable())
+        m_loader.join();
+    m_gsm->GetCoreEngine()->SetIfLoadLevelAysnc(false);
+}
+
+void Level::StopLoader()
+{
+    if (!m_loader.joinable())
+        return;
+    if (m_loaderOperation)
+        m_loaderOperation->Proceed();
+    m_loader.join();
+}
+
+void Level::SwapBuffersAndInit()
+{
+    Orvane* root = m_gsm->GetCoreEngine();
+    // The loader has posted its last event; joining makes its writes ours.
+    if (m_loader.joinable())
+        m_loader.join();
+
+    m_audio->StopAll();
+    m_factory->Update();
+    root->GetFRC().SetTimeScale(1.0f);
+    if (m_asyncGraphics)
+    {
+        try
+        {
+            m_graphics->LevelDeserialize(*m_asyncGraphics);
+        }
+        catch (const std::exception& e)
+        {
+            std::cout << "Level Error : Graphics : " << e.what() << std::endl;
+        }
+        m_asyncGraphics.reset();
+    }
+    m_factory->SwapBuffer();
+    m_factory->PostDeserialize();
+    m_factory->UpdateSpecial();
+    m_factory->GetTransformEventManager()->ClearEvents();
+    m_factory->GetSystemEventManager()->ClearEvents();
+    m_factory->GetSystemEventManager()->QueueEvent<LevelLoadedEvent>();
+    m_factory->GetSystemEventManager()->Update();
+    Initialize();
+}
+
+json Level::MakeDocument() const
+{
+    json document = json::object();
+    m_graphics->LevelSerialize(document["Graphics"]);
+    m_factory->Serialize(document["GameObjectFactory"]);
+    return document;
+}
+
+void Level::SaveLevel(std::string const& path)
+{
+    if (!WriteJsonFile(path, MakeDocument(), true))
+        std::cout << "Level Error : cannot write " << path << std::endl;
+}
+
+void Level::SaveLevelExport(std::string const& path)
+{
+    ResourceNames names;
+    m_resources->ForEachReferenced<Font>([&](Font& font) { names.fonts.insert(font.GetName()); });
+    m_resources->ForEachReferenced<Model>([&](Model& model) { names.models.insert(model.GetName()); });
+    m_resources->ForEachReferenced<Audio>([&](Audio& audio) { names.audio.insert(audio.GetName()); });
+    m_resources->ForEachReferenced<Material>([&](Material& material) {
+        names.materials.insert(material.GetName());
+        if (Texture* texture = material.GetTexture())
+            names.textures.insert(texture->GetName());
+    });
+    m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });
+
+    json document = MakeDocument();
+    json& resources = document["Resources"];
+    // std::set gives byte order without duplicates.
+    resources["Models"] = names.models;
+    resources["Textures"] = names.textures;
+    resources["Fonts"] = names.fonts;
+    resources["Materials"] = names.materials;
+    resources["Audio"] = names.audio;
+    if (!WriteJsonFile(path, document, true))
+        std::cout << "Level Error : cannot write " << path << std::endl;
+}
+}

@@ -1,0 +1,256 @@
+#include "Core/Orvane.h"
+
+#include "Core/OEGORef.h"
+#include "Core/Window.h"
+#include "Platform/PlatformPath.h"
+#include "System/Action/ActionSystem.h"
+#include "System/General/AudioManager.h"
+#include "System/General/CollisionSystem.h"
+#include "System/General/FSMSystem.h"
+#include "System/General/PhysicsSystem.h"
+#include "System/Graphics/Graphics.h"
+#include "System/Graphics/ParticleSystem.h"
+#include "System/Graphics/TrailSystem.h"
+#include "System/Script/ScriptGlobals.h"
+#include "System/Script/ScriptManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace OrvaneEngine
+{
+namespace
+{
+// Creation failures are ignored: the writers into a missing folder report their own.
+void CreateFolderWhenMissing(std::string const& path)
+{
+    if (!PlatformPath::DirectoryExists(path))
+        PlatformPath::CreateDirectory(path);
+}
+
+// USERPROFILE where it is set, else HOME, in the engine's spelling.
+std::string UserFolder()
+{
+    const char* profile = std::getenv("USERPROFILE");
+    if (!profile || !*profile)
+        profile = std::getenv("HOME");
+    return profile ? PlatformPath::FromNativePath(profile) : std::string();
+}
+}
+
+Orvane::Orvane(Window* window) : m_window(window)
+{
+}
+
+Orvane::~Orvane()
+{
+    if (m_started)
+        TerminateEngine();
+}
+
+template <typename T>
+T* Orvane::CreateSystem()
+{
+    T* system = new T;
+    m_systems.push_back(system);
+    if constexpr (std::is_same_v<T, Graphics>)
+        m_graphics = system;
+    else if constexpr (std::is_same_v<T, CollisionSystem>)
+        m_collision = system;
+    else if constexpr (std::is_same_v<T, PhysicsSystem>)
+        m_physics = system;
+    else if constexpr (std::is_same_v<T, ScriptManager>)
+        m_scriptManager = system;
+    else if constexpr (std::is_same_v<T, ParticleSystem>)
+        m_particles = system;
+    else if constexpr (std::is_same_v<T, TrailSystem>)
+        m_trails = system;
+    else if constexpr (std::is_same_v<T, AudioManager>)
+        m_audio = system;
+    else if constexpr (std::is_same_v<T, FSMSystem>)
+        m_fsm = system;
+    return system;
+}
+
+void Orvane::CreateSaveFolders()
+{
+    m_saveFolder = UserFolder() + "\\Documents\\Games\\";
+    // Documents itself may be missing on a fresh account.
+    CreateFolderWhenMissing(UserFolder() + "\\Documents\\");
+    CreateFolderWhenMissing(m_saveFolder);
+    m_saveFolder += kGameTitle + "\\";
+    CreateFolderWhenMissing(m_saveFolder);
+    CreateFolderWhenMissing(m_saveFolder + "Data\\");
+}
+
+bool Orvane::StartEngine(bool console)
+{
+    // Nothing to allocate here: standard output is the console when it is a terminal.
+    if (console && isatty(STDOUT_FILENO))
+    {
+        std::cout << "Engine Starting...\n";
+        std::cout.clear();
+        std::cerr.clear();
+        std::cin.clear();
+    }
+
+    if (!m_window->CreateWindowInstance() && m_window->GetHWND() == nullptr)
+        return false;
+
+    CreateSaveFolders();
+
+    OEGORef::SetGameObjectFactory(&m_factory);
+    m_factory.SetSystemEventManager(&m_systemEventManager);
+    m_factory.SetTransformEventManager(&m_transformEventManager);
+    m_resourceManager.SetScheduler(&m_scheduler);
+    m_resourceManager.SetSystemEventManager(&m_systemEventManager);
+    m_resourceManager.Initialize();
+
+    CreateSystem<CollisionSystem>();
+    CreateSystem<PhysicsSystem>();
+    CreateSystem<AudioManager>();
+    CreateSystem<ActionSystem>();
+    CreateSystem<ParticleSystem>();
+    CreateSystem<TrailSystem>();
+    CreateSystem<ScriptManager>();
+    CreateSystem<FSMSystem>();
+    CreateSystem<Graphics>();
+
+    m_input.InitializeSystem();
+    m_physics->SetCollisionSystem(m_collision);
+    m_physics->SetGraphics(m_graphics);
+    m_collision->SetInput(&m_input);
+    m_graphics->Initialize(*m_window);
+    m_factory.SetScriptManager(m_scriptManager);
+    m_factory.SetAudioManager(m_audio);
+    m_factory.SetResourceManager(&m_resourceManager);
+    m_factory.SetGraphicsSystem(m_graphics);
+    m_factory.SetFSMSystem(m_fsm);
+    m_factory.SetEngineSystem(this);
+    m_factory.SetCollisionSystem(m_collision);
+    m_factory.SetActionSystem(GetSystem<ActionSystem>());
+    m_factory.SetParticleSystem(GetSystem<ParticleSystem>());
+    m_input.SetGameObjectFactory(&m_factory);
+    m_input.SetProfiler(&m_profiler);
+
+    for (System* system : m_systems)
+    {
+        system->SetGameObjectFactory(&m_factory);
+        system->SetSystemEventManager(&m_systemEventManager);
+        system->SetScheduler(&m_scheduler);
+        system->SetResouceManager(&m_resourceManager);
+        system->SetProfiler(&m_profiler);
+        system->InitializeSystem();
+    }
+
+    m_resourceManager.SetAudioManager(m_audio);
+    m_resourceManager.SetGraphicsManager(m_graphics);
+    m_factory.RefreshArchetypeList(m_window);
+    m_audio->SetResouceManager(&m_resourceManager);
+    m_fsm->SetScriptLibrary(&m_scriptManager->GetScriptLibrary());
+
+    DeserializeSystem();
+
+    SetScriptGlobals({this, &m_factory, &m_input, m_graphics, m_collision, m_audio});
+    GetSystem<ActionSystem>()->SetupFunctionLibrary();
+
+    m_profiler.Register<Orvane>();
+    m_profiler.Register<Input>();
+    m_profiler.Register<Graphics>();
+    m_profiler.Register<ActionSystem>();
+    m_profiler.Register<CollisionSystem>();
+    m_profiler.Register<ScriptManager>();
+    m_profiler.Register<PhysicsSystem>();
+    m_profiler.Register<ParticleSystem>();
+    m_profiler.Register<TrailSystem>();
+    m_profiler.Register<AudioManager>();
+    m_profiler.Register<FSMSystem>();
+    m_profiler.Register<GameObjectFactory>();
+    m_profiler.Register<EventManager>();
+
+    // The frame chain needs at least one worker.
+    m_scheduler.CreateWorkerThreads(TaskScheduler::GetDefaultNumOfThreads());
+    m_startSync.SetTaskScheduler(&m_scheduler);
+    m_physicsSync.SetTaskScheduler(&m_scheduler);
+    m_gameSync.SetTaskScheduler(&m_scheduler);
+    m_started = true;
+    return true;
+}
+
+void Orvane::SetUpEngine()
+{
+    m_window->SetWindowTitle(kGameTitle.c_str());
+
+    m_input.ConnectInputToWindow(*m_window);
+    m_input.SetScheduler(&m_scheduler);
+
+    m_gsm.SetupGSM(this, &m_resourceManager, &m_factory, &m_input, m_graphics, m_collision, m_scriptManager, m_audio,
+                   m_fsm, &m_systems);
+
+    EventManager* window = m_window->GetEventManager();
+    EventManager* system = &m_systemEventManager;
+    m_listener.Register(window, this, &Orvane::HandleWindowQuitEvent);
+    m_listener.Register(system, this, &Orvane::HandleSyncResourceEvent);
+    m_listener.Register(system, this, &Orvane::HandleReSyncResourceEvent);
+    m_listener.Register(system, this, &Orvane::HandleFinishInitialLoadingEvent);
+    m_listener.Register(system, this, &Orvane::HandleStartSyncEvent);
+    m_listener.Register(system, this, &Orvane::HandlePhysicsSyncEvent);
+    m_listener.Register(system, this, &Orvane::HandleGameSyncEvent);
+    m_listener.Register(system, this, &Orvane::HandleEventSyncEvent);
+    m_listener.Register(system, this, &Orvane::HandleAsyncGameObjectLoadedEvent);
+    m_listener.Register(system, this, &Orvane::HandleAsyncSwapBuffersEvent);
+    m_listener.Register(system, this, &Orvane::HandleProceedAsyncEvent);
+    m_listener.Register(window, this, &Orvane::HandleWindowLoseFocusEvent);
+    m_listener.Register(window, this, &Orvane::HandleWindowGainFocusEvent);
+    m_listener.Register(window, this, &Orvane::HandleWindowCloseEvent);
+
+    m_levelAsyncOperation.Initialize(this);
+
+    for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\", "Levels\\",
+                               "Actions\\"})
+        CreateFolderWhenMissing(folder);
+}
+
+void Orvane::TerminateEngine()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    SerializeSystems();
+
+    // Nothing may still run what is about to go: the loader first (it may wait for a
+    // proceed that will not come), then every queued task, resource loads included.
+    m_gsm.GetLevel().StopLoader();
+    m_scheduler.DrainTasks();
+
+    m_systemEventManager.ClearEvents();
+    m_transformEventManager.ClearEvents();
+    m_factory.ClearFactory();
+    for (System* system : m_systems)
+    {
+        system->TerminateSystem();
+        delete system;
+    }
+    m_systems.clear();
+    m_graphics = nullptr;
+    m_collision = nullptr;
+    m_physics = nullptr;
+    m_scriptManager = nullptr;
+    m_particles = nullptr;
+    m_trails = nullptr;
+    m_audio = nullptr;
+    m_fsm = nullptr;
+    SetScriptGlobals({});
+    m_resourceManager.DestroyResourceManager();
+    m_scheduler.DestroyThreads();
+}
+
+void Orvane::SetIfLoadLevelAysnc(bool value)
+{
+    m_asyncLevelLoad = value;
+    m_swapPending = false;
+}
+}

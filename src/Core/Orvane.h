@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Core/EngineSetup.h"
+#include "Core/EngineState.h"
+#include "Core/FrameRateController.h"
+#include "Core/GameStateManager.h"
+#include "Core/Profiler.h"
+#include "System/Event/EventListener.h"
+#include "System/Event/EventManager.h"
+#include "System/Event/FrameEvents.h"
+#include "System/Event/LoadingEvents.h"
+#include "System/Event/ResourceEvents.h"
+#include "System/Event/WindowEvents.h"
+#include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/Input.h"
+#include "System/Graphics/ResourceManager.h"
+#include "System/Task/AsyncOperation.h"
+#include "System/Task/SyncPoint.h"
+#include "System/Task/TaskScheduler.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+class Window;
+
+namespace OrvaneEngine
+{
+class ActionSystem;
+class AudioManager;
+class CollisionSystem;
+class FSMSystem;
+class Graphics;
+class ParticleSystem;
+class PhysicsSystem;
+class ScriptManager;
+class System;
+class TrailSystem;
+
+// The root object: owns every engine service, creates and wires the systems, runs the frame
+// as a chain of events on the system event manager, and tears everything down in order.
+// The host constructs it with its window, then calls StartEngine, SetUpEngine, RunEngine
+// once per tick and TerminateEngine.
+class Orvane : public EngineState
+{
+public:
+    // The title the window gets and the save folder is named after.
+    static inline const std::string kGameTitle = "Molvy Trask!";
+
+    explicit Orvane(Window* window);
+    // Terminates an engine the host left running, so no worker or loader outlives it.
+    ~Orvane() override;
+    Orvane(const Orvane&) = delete;
+    Orvane& operator=(const Orvane&) = delete;
+
+    // False only when no native window exists after the creation attempt.
+    bool StartEngine(bool console);
+    void SetUpEngine();
+    void TerminateEngine();
+
+    // One host tick: a played frame, or the editor view while stopped or paused.
+    void RunEngine();
+    void StartGame();
+    void PauseGame() { m_gamePaused = !m_gamePaused; }
+    void StopGame();
+    bool IfGameRunning() const override { return m_gameRunning; }
+    bool IfGamePaused() const { return m_gamePaused; }
+    void EndUpdateLoop();
+    void Pause();
+    void Unpause();
+    void CleanSystem();
+
+    // Configuration and per-system settings files.
+    void SaveConfig(EngineSetup const& setup);
+    void SaveConfigExported();
+    json& GetConfigData() { return m_config; }
+    bool GetFullScreen() const;
+    void SetResolution(short width, short height);
+    void SerializeSystems() const;
+    void SaveSystemExpored();
+    void DeserializeSystem();
+
+    void Quit() {}
+    void SetFullScreen(bool) {}
+    void SetIfLoadLevelAysnc(bool value);
+    bool IfLoadLevelAsync() const { return m_asyncLevelLoad; }
+    bool IfSwapPending() const { return m_swapPending; }
+
+    // The first system whose dynamic type is exactly T.
+    template <typename T>
+    T* GetSystem() const
+    {
+        for (System* system : m_systems)
+            if (typeid(*system) == typeid(T))
+                return static_cast<T*>(system);
+        return nullptr;
+    }
+    std::vector<System*>& GetSystems() { return m_systems; }
+
+    GameStateManager& GetGSM() { return m_gsm; }
+    GameStateManager& GetGameStateManager() { return m_gsm; }
+    FrameRateController& GetFRC() { return m_frc; }
+    FrameRateController& GetFrameRateController() { return m_frc; }
+    Graphics*& GetGraphics() { return m_graphics; }
+    Input& GetInput() { return m_input; }
+    GameObjectFactory& GetGameObjectFactory() { return m_factory; }
+    EventManager& GetSystemEventManager() { return m_systemEventManager; }
+    EventManager& GetTransformEventManager() { return m_transformEventManager; }
+    ResourceManager& GetResourceManager() { return m_resourceManager; }
+    TaskScheduler& GetScheduler() { return m_scheduler; }
+    Profiler& GetProfiler() { return m_profiler; }
+    AsyncOperation& GetLevelAsyncOperation() { return m_levelAsyncOperation; }
+    Window* GetWindow() { return m_window; }
+    std::string const& GetSaveFolder() const { return m_saveFolder; }
+
+    // Frame chain and loading handlers, registered by SetUpEngine.
+    void HandleStartSyncEvent(StartSyncEvent*);
+    void HandlePhysicsSyncEvent(PhysicsSyncEvent*);
+    void HandleGameSyncEvent(GameSyncEvent*);
+    void HandleEventSyncEvent(EventSyncEvent*);
+    void HandleSyncResourceEvent(SyncResourceEvent*);
+    void HandleReSyncResourceEvent(ReSyncResourceEvent*);
+    void HandleAsyncGameObjectLoadedEvent(AsyncGameObjectLoadedEvent*);
+    void HandleAsyncSwapBuffersEvent(AsyncSwapBuffersEvent*);
+    void HandleProceedAsyncEvent(ProceedAsyncEvent*);
+    void HandleWindowCloseEvent(WindowCloseEvent*);
+    void HandleWindowQuitEvent(WindowQuitEvent*) {}
+    void HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*) {}
+    void HandleWindowLoseFocusEvent(WindowLoseFocusEvent*) {}
+    void HandleWindowGainFocusEvent(WindowGainFocusEvent*) {}
+
+private:
+    template <typename T>
+    T* CreateSystem();
+    void CreateSaveFolders();
+    json MakeSystemsDocument() const;
+    // Spins until the end-of-frame garbage collection and collision refresh have finished.
+    void WaitForFrameTasks();
+    // The transform queue, then the system queue (re-entrantly inside the chain), timed.
+    void DeliverQueues();
+    float ScaledDeltaTime() const { return m_frc.GetFixedDeltaTime() * m_frc.GetTimeScale(); }
+
+    std::string m_saveFolder;
+    json m_config;
+    Window* m_window;
+    TaskScheduler m_scheduler;
+    Input m_input;
+    GameStateManager m_gsm;
+    FrameRateController m_frc;
+    EventListener m_listener;
+    std::vector<System*> m_systems;
+    Graphics* m_graphics = nullptr;
+    CollisionSystem* m_collision = nullptr;
+    PhysicsSystem* m_physics = nullptr;
+    ScriptManager* m_scriptManager = nullptr;
+    ParticleSystem* m_particles = nullptr;
+    TrailSystem* m_trails = nullptr;
+    AudioManager* m_audio = nullptr;
+    FSMSystem* m_fsm = nullptr;
+    GameObjectFactory m_factory;
+    EventManager m_systemEventManager;
+    EventManager m_transformEventManager;
+    ResourceManager m_resourceManager;
+    SyncPoint m_startSync;
+    SyncPoint m_physicsSync;
+    SyncPoint m_gameSync;
+    AsyncOperation m_levelAsyncOperation;
+    bool m_asyncLevelLoad = false;
+    bool m_swapPending = false;
+    bool m_gameRunning = false;
+    bool m_gamePaused = false;
+    bool m_frameDone = false;
+    Profiler m_profiler;
+    bool m_resourceResync = false;
+    bool m_started = false;
+};
+}

@@ -1,0 +1,257 @@
+// The frame chain, the host's tick and play control.
+#include "Core/Orvane.h"
+
+#include "System/Action/ActionSystem.h"
+#include "System/General/AudioManager.h"
+#include "System/General/CollisionSystem.h"
+#include "System/General/PhysicsSystem.h"
+#include "System/Graphics/Graphics.h"
+#include "System/Graphics/ParticleSystem.h"
+#include "System/Graphics/TrailSystem.h"
+#include "System/Event/GameEvents.h"
+#include "System/Script/ScriptManager.h"
+
+#include <thread>
+
+namespace OrvaneEngine
+{
+void Orvane::DeliverQueues()
+{
+    m_profiler.BeginSection<EventManager>("TransformEvents");
+    m_transformEventManager.Update();
+    m_profiler.EndSection<EventManager>("TransformEvents");
+    m_profiler.BeginSection<EventManager>("SystemEvents");
+    m_systemEventManager.Update();
+    m_profiler.EndSection<EventManager>("SystemEvents");
+}
+
+void Orvane::HandleStartSyncEvent(StartSyncEvent*)
+{
+    m_profiler.ResumeSection<Orvane>("");
+    m_profiler.BeginSection<GameObjectFactory>("UpdateDestroy");
+    m_factory.DestroyUpdate();
+    m_profiler.EndSection<GameObjectFactory>("UpdateDestroy");
+
+    m_profiler.EndSection<Orvane>("");
+    DeliverQueues();
+    m_profiler.ResumeSection<Orvane>("");
+
+    const float dt = ScaledDeltaTime();
+    m_gameSync.ClearTasks();
+    m_gameSync.SetDoneCount(3);
+
+    m_startSync.ClearTasks();
+    m_startSync.AddTask(GetSystem<ActionSystem>(), &ActionSystem::Update, dt);
+    m_startSync.AddTask(GetSystem<PhysicsSystem>(), &PhysicsSystem::Update, dt);
+
+    m_physicsSync.ClearTasks();
+    m_physicsSync.SetDoneCount(2);
+    m_physicsSync.AddTask(GetSystem<ParticleSystem>(), &ParticleSystem::Update, dt);
+    m_physicsSync.AddTask(GetSystem<AudioManager>(), &AudioManager::Update, dt);
+    m_physicsSync.AddTask(GetSystem<TrailSystem>(), &TrailSystem::Update, dt);
+
+    m_scheduler.AddTask(m_graphics, &Graphics::Update, dt);
+    m_startSync.Run();
+    m_profiler.EndSection<Orvane>("");
+}
+
+void Orvane::HandlePhysicsSyncEvent(PhysicsSyncEvent*)
+{
+    m_physicsSync.IncrementCounter();
+    if (m_physicsSync.Ready())
+        m_physicsSync.Run();
+}
+
+void Orvane::HandleGameSyncEvent(GameSyncEvent*)
+{
+    m_gameSync.IncrementCounter();
+    if (!m_gameSync.Ready())
+        return;
+    m_profiler.ResumeSection<Orvane>("");
+    m_gameSync.Run();
+    m_scriptManager->Update(ScaledDeltaTime());
+
+    m_profiler.BeginSection<Input>("Update");
+    m_input.Update(m_frc.GetFixedDeltaTime());
+    m_profiler.EndSection<Input>("Update");
+    m_profiler.BeginSection<GameObjectFactory>("Update");
+    m_factory.Update();
+    m_profiler.EndSection<GameObjectFactory>("Update");
+
+    m_profiler.EndSection<Orvane>("");
+    DeliverQueues();
+
+    m_systemEventManager.QueueEvent<EventSyncEvent>();
+}
+
+void Orvane::WaitForFrameTasks()
+{
+    while (!m_scriptManager->IfCollectionDone() || !m_collision->IfDone())
+        std::this_thread::yield();
+}
+
+void Orvane::HandleEventSyncEvent(EventSyncEvent*)
+{
+    m_profiler.ResumeSection<Orvane>("");
+    // Lowered before queueing, so a flag left raised by the last frame cannot end the wait.
+    m_scriptManager->SetCollectionDone(false);
+    m_scheduler.AddTask(m_scriptManager, &ScriptManager::CollectGarbage);
+    m_collision->SetDone(false);
+    m_scheduler.AddTask(m_collision, &CollisionSystem::ParallelUpdate);
+
+    m_graphics->ClearBackground();
+    m_graphics->Render();
+
+    // Level loading reads Lua and the collision trees: both tasks must be over first.
+    WaitForFrameTasks();
+    m_gsm.GetLevel().UpdateLevelLoad();
+
+    if (m_swapPending)
+    {
+        m_frc.SetTimeScale(1.0f);
+        m_systemEventManager.ClearEvents();
+        m_gsm.GetLevel().SwapBuffersAndInit();
+        m_swapPending = false;
+    }
+
+    if (m_gameRunning)
+        m_frc.Update();
+    m_frameDone = true;
+    m_profiler.EndSection<Orvane>("");
+}
+
+void Orvane::HandleSyncResourceEvent(SyncResourceEvent*)
+{
+    m_resourceManager.SynchronizeData();
+}
+
+void Orvane::HandleReSyncResourceEvent(ReSyncResourceEvent*)
+{
+    if (m_asyncLevelLoad && !m_levelAsyncOperation.IfDone())
+    {
+        const unsigned requested = m_resourceManager.GetToLoadCount();
+        m_levelAsyncOperation.SetProgress(
+            requested == 0 ? 1.0f
+                           : static_cast<float>(m_resourceManager.GetLoadCount()) / static_cast<float>(requested));
+    }
+    m_resourceResync = true;
+}
+
+void Orvane::HandleAsyncGameObjectLoadedEvent(AsyncGameObjectLoadedEvent*)
+{
+    if (m_asyncLevelLoad && !m_levelAsyncOperation.IfDone())
+    {
+        m_levelAsyncOperation.SetObjectsLoaded(true);
+        m_levelAsyncOperation.SetDone(true);
+    }
+}
+
+void Orvane::HandleAsyncSwapBuffersEvent(AsyncSwapBuffersEvent*)
+{
+    if (m_asyncLevelLoad)
+        m_swapPending = true;
+}
+
+void Orvane::HandleProceedAsyncEvent(ProceedAsyncEvent*)
+{
+    m_levelAsyncOperation.Proceed();
+}
+
+void Orvane::HandleWindowCloseEvent(WindowCloseEvent*)
+{
+    m_systemEventManager.QueueEvent<WindowCloseEvent>();
+}
+
+void Orvane::RunEngine()
+{
+    if (m_gameRunning && !m_gamePaused)
+    {
+        // After a quit request no frame starts, so none is left half run.
+        if (m_gsm.GetNextGameState() == GStates::Quit)
+            return;
+        m_systemEventManager.QueueEvent<StartSyncEvent>();
+        m_profiler.BeginSection<Orvane>("");
+        m_profiler.EndSection<Orvane>("");
+        m_frameDone = false;
+        while (!m_frameDone)
+        {
+            // A quit asked for during the frame still lets this frame finish.
+            const bool deliver = m_gsm.RunGSM() ? m_gsm.RunLevel(m_frc.GetFixedDeltaTime(), m_scheduler) : true;
+            if (!deliver)
+                continue;
+            if (m_resourceResync)
+            {
+                m_systemEventManager.QueueEvent<SyncResourceEvent>();
+                m_resourceResync = false;
+            }
+            m_systemEventManager.Update();
+        }
+        m_frameDone = false;
+        return;
+    }
+
+    if (m_resourceResync)
+    {
+        m_systemEventManager.QueueEvent<SyncResourceEvent>();
+        m_resourceResync = false;
+    }
+    else
+    {
+        for (unsigned i = 0; i < m_scheduler.GetNumOfThreads() / 2; ++i)
+            m_scheduler.AddTask(&m_frc, &FrameRateController::SleepThread, 16.6f);
+    }
+    m_graphics->EditorUpdate(ScaledDeltaTime());
+    m_graphics->ClearBackground();
+    m_collision->ParallelUpdate();
+    m_graphics->Render();
+}
+
+void Orvane::StartGame()
+{
+    m_gameRunning = true;
+    m_gsm.Initialize(GStates::Running);
+}
+
+void Orvane::StopGame()
+{
+    m_gameRunning = false;
+    m_gamePaused = false;
+    m_systemEventManager.ClearEvents();
+    m_audio->StopAll();
+    m_transformEventManager.ClearEvents();
+    m_input.SetMouseWrap(false);
+    m_input.DisplayCursor(true);
+    m_input.SnapCursor(false);
+    m_frc.SetTimeScale(1.0f);
+}
+
+void Orvane::EndUpdateLoop()
+{
+    m_factory.DestroyUpdate();
+    m_factory.Update();
+    m_systemEventManager.Update();
+    m_transformEventManager.Update();
+    m_frc.Update();
+    m_gsm.GetLevel().UpdateLevelLoad();
+}
+
+void Orvane::Pause()
+{
+    m_frc.SetTimeScale(0.0f);
+    m_systemEventManager.QueueEvent<PauseEvent>();
+}
+
+void Orvane::Unpause()
+{
+    m_frc.SetTimeScale(1.0f);
+    m_systemEventManager.QueueEvent<UnpauseEvent>();
+}
+
+void Orvane::CleanSystem()
+{
+    m_factory.ClearEvents();
+    m_scriptManager->CleanEnvironments();
+    m_systemEventManager.ClearEvents();
+    m_transformEventManager.ClearEvents();
+}
+}

@@ -1,0 +1,15 @@
+#include "System/Action/ActionSystem.h"
+
+#include "Core/Assert.h"
+#include "System/Event/EventManager.h"
+#include "System/Event/FrameEvents.h"
+
+namespace OrvaneEngine
+{
+void ActionSystem::Update(float /*dt*/)
+{
+    m_updates.fetch_add(1);
+    OE_ASSERT(m_systemEventManager != NULL);
+    m_systemEventManager->QueueEvent<PhysicsSyncEvent>();
+}
+}

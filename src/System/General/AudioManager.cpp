@@ -1,0 +1,48 @@
+#include "System/General/AudioManager.h"
+
+#include "Core/Assert.h"
+#include "Core/Orvane.h"
+#include "Core/Window.h"
+#include "System/Event/EventManager.h"
+#include "System/Event/FrameEvents.h"
+#include "System/Event/WindowEvents.h"
+#include "System/GameObjects/GameObjectFactory.h"
+
+#include <nlohmann/json.hpp>
+
+namespace OrvaneEngine
+{
+void AudioManager::InitializeSystem()
+{
+    // The window is reached through the root, which the factory knows.
+    Orvane* root = m_factory ? dynamic_cast<Orvane*>(m_factory->GetEngine()) : nullptr;
+    if (!root || !root->GetWindow())
+        return;
+    EventManager* window = root->GetWindow()->GetEventManager();
+    m_listener.Register(window, this, &AudioManager::GainFocus);
+    m_listener.Register(window, this, &AudioManager::LoseFocus);
+}
+
+void AudioManager::Update(float /*dt*/)
+{
+    m_updates.fetch_add(1);
+    OE_ASSERT(m_systemEventManager != NULL);
+    m_systemEventManager->QueueEvent<GameSyncEvent>();
+}
+
+void AudioManager::StopAll()
+{
+    ++m_stopAlls;
+}
+
+void AudioManager::SerializeSystem(json& document) const
+{
+    document["MasterVolume"] = m_masterVolume;
+}
+
+void AudioManager::DeserializeSystem(json const& document)
+{
+    const auto found = document.find("MasterVolume");
+    m_masterVolume = found != document.end() && found->is_number() ? found->get<float>() : 1.0f;
+}
+}

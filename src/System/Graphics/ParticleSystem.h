@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Core/System.h"
+#include "System/Event/FrameEvents.h"
+
+#include <atomic>
+
+namespace OrvaneEngine
+{
+class ParticleEmitter;
+
+// Updates the particle emitters, one task each; every task reports with a page-done event
+// and the last report of the frame counts the game sync point. Emitters come with the
+// effects work, so a frame has one report, posted by the update itself.
+class ParticleSystem : public System
+{
+public:
+    void InitializeSystem() override;
+    void Update(float dt) override;
+    void TerminateSystem() override {}
+
+    void HandlePageTaskDoneEvent(PageTaskDoneEvent<ParticleEmitter>*);
+
+    unsigned GetUpdateCount() const { return m_updates.load(); }
+
+private:
+    std::atomic<unsigned> m_updates{0};
+    // Main thread: reports expected and received this frame.
+    unsigned m_expected = 0;
+    unsigned m_reported = 0;
+};
+}

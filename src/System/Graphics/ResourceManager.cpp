@@ -1,0 +1,103 @@
+#include "System/Graphics/ResourceManager.h"
+
+#include "Core/Assert.h"
+#include "System/Event/EventManager.h"
+#include "System/Graphics/Audio.h"
+#include "System/Graphics/Font.h"
+#include "System/Graphics/Material.h"
+#include "System/Graphics/Mesh.h"
+#include "System/Graphics/Model.h"
+#include "System/Graphics/Texture.h"
+
+namespace OrvaneEngine
+{
+void ResourceManager::Initialize()
+{
+    OE_ASSERT(m_systemEventManager != NULL);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Model>);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Mesh>);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Audio>);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Texture>);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Material>);
+    m_listener.Register(m_systemEventManager, this, &ResourceManager::HandleResourceToUnload<Font>);
+    SetIfInitialLoad(true);
+}
+
+void ResourceManager::RequestSync()
+{
+    if (m_pendingCount.load() != 0)
+        return;
+    OE_ASSERT(m_systemEventManager != NULL);
+    m_systemEventManager->QueueEvent<SyncResourceEvent>();
+}
+
+void ResourceManager::SynchronizeData()
+{
+    OE_ASSERT(m_systemEventManager != NULL);
+    for (unsigned handled = 0; handled < kBatchSize; ++handled)
+    {
+        std::shared_ptr<Resource> resource;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_loaded.empty())
+                break;
+            resource = std::move(m_loaded.front());
+            m_loaded.pop_front();
+        }
+        m_loadCount.fetch_add(1);
+        Resource& loaded = *resource;
+        bool inserted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            inserted = m_resources[TypeInfo(typeid(loaded))].emplace(loaded.GetName(), resource).second;
+        }
+        // A duplicate is dropped unfinished.
+        if (inserted)
+            loaded.PostLoad(this);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_loaded.empty())
+        {
+            m_systemEventManager->QueueEvent<ReSyncResourceEvent>();
+            return;
+        }
+    }
+    if (m_initialLoad)
+    {
+        m_systemEventManager->QueueEvent<FinishInitialLoadingEvent>();
+        m_initialLoad = false;
+    }
+}
+
+float ResourceManager::GetLoadingPercentage() const
+{
+    const unsigned toLoad = m_toLoadCount.load();
+    if (toLoad == 0)
+        return 1.0f;
+    return static_cast<float>(m_loadCount.load()) / static_cast<float>(toLoad);
+}
+
+bool ResourceManager::IfAllLoaded() const
+{
+    // A load still running has not reached the to-load count yet: it must hold the level too.
+    return m_pendingCount.load() == 0 && GetLoadingPercentage() == 1.0f;
+}
+
+void ResourceManager::SetIfInitialLoad(bool flag)
+{
+    m_initialLoad = flag;
+    if (flag)
+    {
+        m_toLoadCount.exchange(0);
+        m_loadCount.exchange(0);
+    }
+}
+
+void ResourceManager::DestroyResourceManager()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loaded.clear();
+    m_resources.clear();
+}
+}

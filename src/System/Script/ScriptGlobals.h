@@ -1,0 +1,28 @@
+#pragma once
+
+class Window;
+
+namespace OrvaneEngine
+{
+class AudioManager;
+class CollisionSystem;
+class GameObjectFactory;
+class Graphics;
+class Input;
+class Orvane;
+
+// The engine objects the script interface reaches without an owner to ask: set by the
+// root at start-up and cleared at shutdown.
+struct ScriptGlobals
+{
+    Orvane* root = nullptr;
+    GameObjectFactory* factory = nullptr;
+    Input* input = nullptr;
+    Graphics* graphics = nullptr;
+    CollisionSystem* collision = nullptr;
+    AudioManager* audio = nullptr;
+};
+
+void SetScriptGlobals(ScriptGlobals const& globals);
+ScriptGlobals const& GetScriptGlobals();
+}

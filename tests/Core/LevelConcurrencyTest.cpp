@@ -1,0 +1,253 @@
+// Level loads, swaps, saves and exports in a running engine.
+#include "Core/Level.h"
+#include "Core/Orvane.h"
+#include "System/General/AudioManager.h"
+#include "System/General/CollisionSystem.h"
+#include "System/Graphics/Font.h"
+#include "System/Graphics/Graphics.h"
+#include "System/Graphics/Material.h"
+#include "System/Graphics/Texture.h"
+#include "System/Script/ScriptManager.h"
+
+#include "Support/EngineHost.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+using namespace OrvaneEngine;
+using OrvaneTest::EngineHost;
+using OrvaneTest::ReadText;
+
+namespace
+{
+// A resource whose load waits until the test opens the gate.
+std::atomic<bool> g_gateOpen{false};
+struct GatedResource : Resource
+{
+    explicit GatedResource(const std::string& path) : Resource(FileName(path)) {}
+    void Load(const std::string&) override
+    {
+        while (!g_gateOpen.load())
+            std::this_thread::yield();
+    }
+    void Unload() override {}
+};
+
+struct LevelHost : EngineHost
+{
+    // The empty scene as the engine writes it, with one renderer setting.
+    std::string EmptyLevel()
+    {
+        json document;
+        engine->GetGameObjectFactory().Serialize(document["GameObjectFactory"]);
+        document["Graphics"] = {{"Fog", 1}};
+        return document.dump(4);
+    }
+    Level& level() { return engine->GetGSM().GetLevel(); }
+    ScriptManager& scripts() { return *engine->GetSystem<ScriptManager>(); }
+    AudioManager& audio() { return *engine->GetSystem<AudioManager>(); }
+    bool Begin()
+    {
+        if (!Start())
+            return false;
+        engine->StartGame();
+        Ticks(1); // the "Default" scene
+        return true;
+    }
+};
+}
+
+TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    host.WriteFile("Levels/a.lvl", host.EmptyLevel());
+    g_gateOpen = false;
+    host.engine->GetResourceManager().LoadAsync<GatedResource>("Assets\\art\\gate.png");
+    host.engine->GetGSM().LoadLevel("Levels\\a.lvl");
+    host.Ticks(5);
+    EXPECT_EQ(host.level().GetLevelName(), "Default");
+    EXPECT_TRUE(host.level().IfLoadRequested());
+
+    const unsigned starts = host.scripts().GetScriptStartCount();
+    g_gateOpen = true;
+    ASSERT_TRUE(host.PlayUntil([&] { return host.level().GetLevelName() == "Levels\\a.lvl"; }));
+    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json({{"Fog", 1}}));
+    EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1) << "scripts start while playing";
+    EXPECT_EQ(host.engine->GetResourceManager().GetResource<GatedResource>("gate.png")->GetName(), "gate.png");
+}
+
+// Level loading reads Lua and the collision trees: the frame's tasks on them are over.
+TEST(LevelConcurrency, LoadRunsAfterTheFrameTasks)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    struct Probe
+    {
+        Orvane* engine;
+        int early = 0;
+        int loads = 0;
+        void OnLoaded(LevelLoadedEvent*)
+        {
+            ++loads;
+            early += !engine->GetSystem<CollisionSystem>()->IfDone();
+            early += !engine->GetSystem<ScriptManager>()->IfCollectionDone();
+        }
+    } probe{host.engine.get()};
+    EventListener listener;
+    listener.Register(&host.engine->GetSystemEventManager(), &probe, &Probe::OnLoaded);
+    for (int i = 0; i < 20; ++i)
+    {
+        host.engine->GetGSM().RestartLevel();
+        host.Ticks(1);
+    }
+    EXPECT_EQ(probe.loads, 20);
+    EXPECT_EQ(probe.early, 0);
+}
+
+TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    host.WriteFile("Levels/b.lvl", host.EmptyLevel());
+    AsyncOperation& operation = host.engine->GetLevelAsyncOperation();
+    operation.Reset(); // as the script call does
+    host.engine->GetGSM().LoadLevelAsync("Levels\\b.lvl", nullptr);
+    const unsigned stops = host.audio().GetStopAllCount();
+    ASSERT_TRUE(host.PlayUntil([&] { return operation.IfDone(); }));
+    EXPECT_TRUE(host.engine->IfLoadLevelAsync());
+
+    // Read, but not handed over: the live renderer keeps the level in place.
+    host.Ticks(5);
+    EXPECT_FALSE(host.engine->IfSwapPending());
+    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+    EXPECT_EQ(host.audio().GetStopAllCount(), stops);
+
+    const unsigned starts = host.scripts().GetScriptStartCount();
+    operation.Proceed();
+    ASSERT_TRUE(host.PlayUntil([&] { return host.engine->GetGraphics()->GetLevelSettings() == json({{"Fog", 1}}); }));
+    EXPECT_FALSE(host.engine->IfSwapPending());
+    EXPECT_EQ(host.audio().GetStopAllCount(), stops + 1);
+    EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1);
+    EXPECT_EQ(host.level().GetLevelName(), "Default") << "an asynchronous load keeps the name";
+}
+
+TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
+{
+    for (const char* text : {static_cast<const char*>(nullptr), "{ broken", R"({"GameObjectFactory": 3})"})
+    {
+        LevelHost host;
+        if (!host.Begin())
+            GTEST_SKIP() << "no display";
+        if (text)
+            host.WriteFile("Levels/c.lvl", text);
+        AsyncOperation& operation = host.engine->GetLevelAsyncOperation();
+        operation.Reset();
+        host.engine->GetGSM().LoadLevelAsync("Levels\\c.lvl", nullptr);
+        testing::internal::CaptureStdout();
+        const bool done = host.PlayUntil([&] { return operation.IfDone() && !host.engine->IfLoadLevelAsync(); });
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(done) << (text ? text : "missing");
+        EXPECT_NE(out.find("Level Error : "), std::string::npos);
+        EXPECT_LT(operation.GetProgress(), 1.0f) << "nothing was loaded";
+        host.Ticks(3);
+        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+        EXPECT_EQ(host.level().GetLevelName(), "Default");
+    }
+}
+
+// Shutdown while the loader waits for a proceed that never came.
+TEST(LevelConcurrency, ShutdownReleasesAWaitingLoader)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    host.WriteFile("Levels/b.lvl", host.EmptyLevel());
+    host.engine->GetLevelAsyncOperation().Reset();
+    host.engine->GetGSM().LoadLevelAsync("Levels\\b.lvl", nullptr);
+    ASSERT_TRUE(host.PlayUntil([&] { return host.engine->GetLevelAsyncOperation().IfDone(); }));
+    EXPECT_TRUE(host.level().IfLoaderRunning()) << "the loader waits for proceed";
+    host.Terminate();
+    EXPECT_FALSE(host.level().IfLoaderRunning());
+    EXPECT_FALSE(host.engine->GetScheduler().IfScheduling());
+}
+
+TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    host.WriteFile("Levels/bad.lvl", "{ broken");
+    host.WriteFile("Levels/list.lvl", "[1]");
+    for (const char* name : {"Levels\\bad.lvl", "Levels\\list.lvl", "Levels\\missing.lvl"})
+    {
+        host.engine->GetFRC().SetTimeScale(0.5f);
+        const unsigned stops = host.audio().GetStopAllCount();
+        host.engine->GetGSM().LoadLevel(name);
+        testing::internal::CaptureStdout();
+        host.Ticks(3);
+        const std::string out = testing::internal::GetCapturedStdout();
+        // One report, not one per frame.
+        EXPECT_EQ(out.find("Level Error : "), out.rfind("Level Error : ")) << out;
+        EXPECT_NE(out.find("Level Error : "), std::string::npos) << name;
+        EXPECT_EQ(host.level().GetLevelName(), "Default");
+        EXPECT_FALSE(host.level().IfLoadRequested());
+        EXPECT_EQ(host.audio().GetStopAllCount(), stops);
+        EXPECT_EQ(host.engine->GetFRC().GetTimeScale(), 0.5f);
+    }
+}
+
+TEST(LevelConcurrency, RestartingDefaultRebuildsTheEmptyScene)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    host.WriteFile("Default", "{ not a level");
+    const unsigned starts = host.scripts().GetScriptStartCount();
+    host.engine->GetGSM().RestartLevel();
+    testing::internal::CaptureStdout();
+    host.Ticks(2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1);
+    EXPECT_FALSE(host.level().IfRestartRequested());
+}
+
+TEST(LevelConcurrency, SaveAndExport)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    ResourceManager& resources = host.engine->GetResourceManager();
+    for (const char* path : {"Assets\\b.ttf", "Other\\b.ttf", "Assets\\a.ttf", "Assets\\z.ttf"})
+        resources.LoadAsync<Font>(path);
+    resources.LoadAsync<Material>("Assets\\m.mat");
+    resources.LoadAsync<Texture>("Assets\\t.png");
+    ASSERT_TRUE(host.PlayUntil([&] { return resources.GetLoadCount() >= 5 && resources.IfAllLoaded(); }));
+    resources.GetResource<Font>("b.ttf");
+    resources.GetResource<Font>("a.ttf");
+    resources.GetResource<Material>("m.mat")->SetTexture(resources.GetResource<Texture>("t.png"));
+
+    Level& level = host.level();
+    level.SaveLevel("Levels\\saved.lvl");
+    const std::string saved = ReadText(host.Work() / "Levels" / "saved.lvl");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), '\n');
+    const json document = json::parse(saved);
+    EXPECT_TRUE(document.contains("Graphics"));
+    EXPECT_TRUE(document.contains("GameObjectFactory"));
+
+    level.SaveLevelExport("Levels\\export.lvl");
+    const std::string exported = ReadText(host.Work() / "Levels" / "export.lvl");
+    EXPECT_EQ(exported.back(), '\n');
+    const json lists = json::parse(exported).at("Resources");
+    EXPECT_EQ(lists.at("Fonts"), json({"a.ttf", "b.ttf"})) << "sorted, once each, referenced only";
+    EXPECT_EQ(lists.at("Materials"), json({"m.mat"}));
+    EXPECT_EQ(lists.at("Textures"), json({"t.png"}));
+    EXPECT_EQ(lists.at("Models"), json::array());
+    EXPECT_EQ(lists.at("Audio"), json::array());
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Core/Orvane.h"
+#include "Core/Window.h"
+
+#include "Support/Display.h"
+#include "Support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace OrvaneTest
+{
+// Sets an environment variable, or removes it, for the object's life.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// The engine as the editor host drives it: a window and the root, in a fresh working
+// directory and with a fresh home for the save folder.
+class EngineHost
+{
+public:
+    EngineHost() : m_home(std::make_unique<TempDirectory>()), m_work(std::make_unique<TempDirectory>(true))
+    {
+        m_homeVar.emplace("HOME", m_home->Path().c_str());
+    }
+    ~EngineHost()
+    {
+        if (engine)
+            engine->TerminateEngine();
+        engine.reset();
+        window.reset();
+    }
+    EngineHost(const EngineHost&) = delete;
+    EngineHost& operator=(const EngineHost&) = delete;
+
+    // StartEngine and SetUpEngine; false when there is no display to open the window on.
+    bool Start()
+    {
+        if (!HasDisplay())
+            return false;
+        window = std::make_unique<::Window>(nullptr, 0, 800, 600);
+        engine = std::make_unique<OrvaneEngine::Orvane>(window.get());
+        const bool started = engine->StartEngine(false);
+        EXPECT_TRUE(started) << "the window could not be created";
+        if (!started)
+            return false;
+        engine->SetUpEngine();
+        // The host makes the component factories once, before the first level.
+        engine->GetGameObjectFactory().MakeFactories();
+        return true;
+    }
+
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            engine->RunEngine();
+    }
+
+    // Plays frames until done() holds, at most limit of them.
+    template <typename Done>
+    bool PlayUntil(Done done, int limit = 500)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            engine->RunEngine();
+        return done();
+    }
+
+    void Terminate()
+    {
+        engine->TerminateEngine();
+    }
+
+    const std::filesystem::path& Work() const { return m_work->Path(); }
+    const std::filesystem::path& Home() const { return m_home->Path(); }
+    void WriteFile(const std::string& relative, const std::string& text) const { m_work->WriteFile(relative, text); }
+
+    std::unique_ptr<::Window> window;
+    std::unique_ptr<OrvaneEngine::Orvane> engine;
+
+private:
+    std::unique_ptr<TempDirectory> m_home;
+    std::unique_ptr<TempDirectory> m_work;
+    ScopedEnv m_profile{"USERPROFILE", nullptr};
+    std::optional<ScopedEnv> m_homeVar;
+};
+
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}
