@@ -30,6 +30,9 @@ void EventManager::DeregisterListener(EventListener* listener)
 
 void EventManager::Update()
 {
+    // Never posted to: leave the queue's cache lines alone (most game objects).
+    if (!m_posted.load(std::memory_order_acquire))
+        return;
     Event* event = nullptr;
     while (m_queue.try_pop(event))
         Deliver(event);
@@ -77,8 +80,8 @@ void EventManager::Deliver(Event* event)
 
 void EventManager::Release(Event* event, TypeInfo type)
 {
-    auto found = m_releases.find(type);
-    OE_ASSERT(found != m_releases.end());
+    auto found = m_tables->releases.find(type);
+    OE_ASSERT(found != m_tables->releases.end());
     (this->*(found->second))(event, type);
 }
 

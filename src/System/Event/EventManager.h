@@ -7,6 +7,7 @@
 #include "System/Event/Event.h"
 #include "System/Event/EventHolder.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,8 +70,16 @@ private:
     std::mutex m_mutex;
     std::map<TypeInfo, std::vector<EventListener*>> m_listeners;
     PooledConcurrentQueue<Event*> m_queue;
-    ConcurrentUnorderedMap<TypeInfo, std::shared_ptr<BaseEventHolder>, TypeInfoHasher> m_holders;
-    ConcurrentUnorderedMap<TypeInfo, ReleaseFunction, TypeInfoHasher> m_releases;
+    // Made by the first post, under the mutex: most game objects never receive an event,
+    // and the two tables are most of a manager's size. The main thread reads them only
+    // after popping an event, which the queue orders after the post that made them.
+    struct Tables
+    {
+        ConcurrentUnorderedMap<TypeInfo, std::shared_ptr<BaseEventHolder>, TypeInfoHasher> holders;
+        ConcurrentUnorderedMap<TypeInfo, ReleaseFunction, TypeInfoHasher> releases;
+    };
+    std::unique_ptr<Tables> m_tables;
+    std::atomic<bool> m_posted{false};
 
     std::unordered_set<EventListener*> m_attached;
     // Bumped by ClearListeners: a walk that sees it change stops touching its list.
@@ -83,15 +92,20 @@ T* EventManager::QueueEvent(Args&&... args)
     static_assert(std::is_base_of_v<Event, T>, "only events can be posted");
     const TypeInfo type(typeid(T));
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_tables)
+    {
+        m_tables = std::make_unique<Tables>();
+        m_posted.store(true, std::memory_order_release);
+    }
 
     // Delivery reads this map without the lock: the entry goes in once and is never
     // written again.
-    if (m_releases.find(type) == m_releases.end())
-        m_releases.insert({type, &EventManager::ReleaseEvent<T>});
+    if (m_tables->releases.find(type) == m_tables->releases.end())
+        m_tables->releases.insert({type, &EventManager::ReleaseEvent<T>});
 
-    auto found = m_holders.find(type);
-    if (found == m_holders.end())
-        found = m_holders.insert({type, std::make_shared<EventHolder<T>>()}).first;
+    auto found = m_tables->holders.find(type);
+    if (found == m_tables->holders.end())
+        found = m_tables->holders.insert({type, std::make_shared<EventHolder<T>>()}).first;
     auto& holder = static_cast<EventHolder<T>&>(*found->second);
 
     T* event = holder.Allocate(T(std::forward<Args>(args)...));
@@ -102,8 +116,8 @@ T* EventManager::QueueEvent(Args&&... args)
 template <typename T>
 void EventManager::ReleaseEvent(Event* event, TypeInfo type)
 {
-    auto found = m_holders.find(type);
-    OE_ASSERT(found != m_holders.end());
+    auto found = m_tables->holders.find(type);
+    OE_ASSERT(found != m_tables->holders.end());
     static_cast<EventHolder<T>&>(*found->second).Release(static_cast<T*>(event));
 }
 }
