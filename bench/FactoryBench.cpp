@@ -42,6 +42,11 @@ struct Scene
 void BM_FramePasses(benchmark::State& state)
 {
     Scene scene(int(state.range(0)));
+    // The first frame rebuilds every new transform and announces every edit: warm up past it,
+    // so that the figure is the steady per-frame cost at any iteration count.
+    scene.factory.DestroyUpdate();
+    scene.factory.Update();
+    scene.transformEvents.ClearEvents();
     for (auto _ : state)
     {
         scene.factory.DestroyUpdate();
