@@ -67,6 +67,8 @@ private:
     // Removes every entry of listener from every list and forgets it.
     void Detach(EventListener* listener);
 
+    // First: an owner's frame pass reads it beside its own flags.
+    std::atomic<bool> m_posted{false};
     std::mutex m_mutex;
     std::map<TypeInfo, std::vector<EventListener*>> m_listeners;
     PooledConcurrentQueue<Event*> m_queue;
@@ -79,7 +81,6 @@ private:
         ConcurrentUnorderedMap<TypeInfo, ReleaseFunction, TypeInfoHasher> releases;
     };
     std::unique_ptr<Tables> m_tables;
-    std::atomic<bool> m_posted{false};
 
     std::unordered_set<EventListener*> m_attached;
     // Bumped by ClearListeners: a walk that sees it change stops touching its list.

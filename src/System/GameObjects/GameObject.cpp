@@ -9,9 +9,8 @@ namespace OrvaneEngine
 {
 GameObject::GameObject(const GameObject& other)
     : m_id(other.m_id), m_alive(other.m_alive), m_enabled(other.m_enabled), m_serializable(other.m_serializable),
-      m_setToDestroy(other.m_setToDestroy), m_name(other.m_name), m_tagId(other.m_tagId),
-      m_destroyOnLoad(other.m_destroyOnLoad), m_transformEdit(other.m_transformEdit),
-      m_archetypeLinked(other.m_archetypeLinked), m_components(other.m_components), m_factory(other.m_factory),
+      m_setToDestroy(other.m_setToDestroy), m_transformEdit(other.m_transformEdit), m_tagId(other.m_tagId),
+      m_name(other.m_name), m_destroyOnLoad(other.m_destroyOnLoad), m_archetypeLinked(other.m_archetypeLinked), m_components(other.m_components), m_factory(other.m_factory),
       m_layerId(other.m_layerId), m_archetypeLink(other.m_archetypeLink), m_uniqueId(other.m_uniqueId)
 {
 }

@@ -148,16 +148,18 @@ private:
     void DestroyDescendants();
     Transform* OwnTransform() const;
 
+    // What every frame pass reads comes first, so a pass touches one cache line of an
+    // object that has nothing to do (the manager's first member is its posted flag).
     unsigned m_id = kNoId;
     bool m_alive = false;
     bool m_enabled = false;
     bool m_serializable = false;
     bool m_setToDestroy = false;
-    std::string m_name;
+    bool m_transformEdit = false;
     unsigned m_tagId = 0;
     EventManager m_events;
+    std::string m_name;
     bool m_destroyOnLoad = true;
-    bool m_transformEdit = false;
     bool m_archetypeLinked = false;
     ComponentMap m_components;
     GameObjectFactory* m_factory;
