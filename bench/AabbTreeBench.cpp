@@ -158,13 +158,29 @@ void Move(benchmark::State& state)
     state.counters["allocs/move"] = double(gAllocations.load() - before) / double(moves);
 }
 
+// Query centres drawn before timing, so neither loop times the random-number generator.
+const std::vector<Vec3>& QueryCentres(Scene& s)
+{
+    static std::vector<Vec3> centres;
+    static const Scene* made = nullptr;
+    if (made != &s)
+    {
+        centres.clear();
+        for (int i = 0; i < 4096; ++i)
+            centres.push_back(s.RandomPoint());
+        made = &s;
+    }
+    return centres;
+}
+
 void BoxQuery(benchmark::State& state)
 {
     Scene& s = SceneOf(int(state.range(0)));
+    const std::vector<Vec3>& centres = QueryCentres(s);
     long long found = 0, queries = 0;
     for (auto _ : state)
     {
-        const AABB q(s.RandomPoint(), Vec3(1, 1, 1));
+        const AABB q(centres[size_t(queries) % centres.size()], Vec3(1, 1, 1));
         const DynamicAabbTree::Results r = s.tree.Query(q);
         found += static_cast<long long>(r.size());
         ++queries;
@@ -176,10 +192,11 @@ void BoxQuery(benchmark::State& state)
 void BoxQueryBrute(benchmark::State& state)
 {
     Scene& s = SceneOf(int(state.range(0)));
+    const std::vector<Vec3>& centres = QueryCentres(s);
     long long found = 0, queries = 0;
     for (auto _ : state)
     {
-        const AABB q(s.RandomPoint(), Vec3(1, 1, 1));
+        const AABB q(centres[size_t(queries) % centres.size()], Vec3(1, 1, 1));
         DynamicAabbTree::Results r;
         for (size_t i = 0; i < s.boxes.size(); ++i)
             if (Overlap(s.boxes[i], q))
