@@ -178,6 +178,15 @@ void Level::BuildRequested(bool restart)
     json document;
     if (!ReadDocument(m_requestedName, document))
         return;
+    try
+    {
+        m_factory->CheckSection(Section(document, "GameObjectFactory"));
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Level Error : " << m_requestedName << " : " << e.what() << std::endl;
+        return;
+    }
     m_currentName = m_requestedName;
     // A restart neither stops the audio nor resets the time scale.
     if (!restart)

@@ -184,7 +184,11 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
         GTEST_SKIP() << "no display";
     host.WriteFile("Levels/bad.lvl", "{ broken");
     host.WriteFile("Levels/list.lvl", "[1]");
-    for (const char* name : {"Levels\\bad.lvl", "Levels\\list.lvl", "Levels\\missing.lvl"})
+    // Sections the factory refuses: the level must ask before it changes anything.
+    host.WriteFile("Levels/number.lvl", R"({"GameObjectFactory": 3, "Graphics": {}})");
+    host.WriteFile("Levels/nofactory.lvl", R"({"Graphics": {}})");
+    for (const char* name : {"Levels\\bad.lvl", "Levels\\list.lvl", "Levels\\missing.lvl", "Levels\\number.lvl",
+                             "Levels\\nofactory.lvl"})
     {
         host.engine->GetFRC().SetTimeScale(0.5f);
         const unsigned stops = host.audio().GetStopAllCount();

@@ -86,6 +86,10 @@ public:
     // Marks the slot with its destroyed event; an index past the pool is ignored.
     void DestroyGameObject(unsigned id);
 
+    // Throws MalformedLevel when a "GameObjectFactory" section cannot be loaded safely;
+    // changes nothing. The level asks before it changes anything else.
+    void CheckSection(const json& section) const;
+
     bool CheckIfAlive(unsigned id);
     // Alive objects, enabled or not, in pool order.
     GameObject* GetGameObjectByName(const std::string& name);
@@ -185,7 +189,6 @@ private:
     void DestroyMarked(bool withEvents);
     void InitializeScriptsRecursive(GameObject* object, ScriptManager* manager);
     void ReadObjects(GFactory& pool, const json& section);
-    void CheckSection(const json& section) const;
 
     GFactory m_gameObjects;
     GFactory m_secondGameObjects;
