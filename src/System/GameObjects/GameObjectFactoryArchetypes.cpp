@@ -1,6 +1,7 @@
 #include "System/GameObjects/GameObjectFactory.h"
 
 #include "Components/Transform.h"
+#include "Core/JsonFile.h"
 #include "Core/Window.h"
 #include "Platform/PlatformPath.h"
 #include "System/GameObjects/LevelValidator.h"
@@ -202,11 +203,9 @@ void GameObjectFactory::SaveArchetype(unsigned id)
     const std::string path = ArchetypePath(name);
     if (!StaysInFolder(name))
         throw OEException(OEException::NOT_FOUND, "Fail to Open: " + path);
-    std::ofstream file(PlatformPath::ToNativePath(path), std::ios::binary | std::ios::trunc);
-    if (!file)
+    // Written beside and renamed over the old file: a failed write keeps it and changes nothing.
+    if (!WriteJsonFile(path, document, false))
         throw OEException(OEException::NOT_FOUND, "Fail to Open: " + path);
-    file << document.dump(kJsonIndent);
-    file.close();
     m_archetypes[name] = document;
     object.SetArchetypeLink(name);
     object.SetIfArchetypeLinked(true);

@@ -10,17 +10,6 @@
 
 namespace OrvaneEngine
 {
-namespace
-{
-Factory<Transform>& TransformPool(const GameObjectFactory::TypeMap& types)
-{
-    auto found = types.find(TypeInfo(typeid(Transform)));
-    if (found == types.end())
-        ThrowBadKey();
-    return static_cast<ComponentFactory<Transform>*>(found->second)->GetPool();
-}
-}
-
 GameObject* GameObjectFactory::ForceCreateGameObject()
 {
     const unsigned index = m_gameObjects.create(GFactory::kAnyIndex);
@@ -140,7 +129,7 @@ void GameObjectFactory::Update()
         if (object.GetState())
             object.Update();
     });
-    WalkPagesOfNow(TransformPool(m_typeMap), [](Transform& transform) {
+    WalkPagesOfNow(GetComponentPool<Transform>(), [](Transform& transform) {
         if (transform.GetIfEnabled() && transform.GetIfDirty())
             transform.UpdateMatrix();
     });
@@ -149,7 +138,7 @@ void GameObjectFactory::Update()
 void GameObjectFactory::UpdateSpecial()
 {
     WalkPagesOfNow(m_gameObjects, [](GameObject& object) { object.UpdateSpecial(); });
-    WalkPagesOfNow(TransformPool(m_typeMap), [](Transform& transform) {
+    WalkPagesOfNow(GetComponentPool<Transform>(), [](Transform& transform) {
         if (transform.GetIfAlive() && transform.GetIfDirty())
             transform.UpdateMatrix();
     });
