@@ -62,6 +62,8 @@ T* Orvane::CreateSystem()
         m_collision = system;
     else if constexpr (std::is_same_v<T, PhysicsSystem>)
         m_physics = system;
+    else if constexpr (std::is_same_v<T, ActionSystem>)
+        m_action = system;
     else if constexpr (std::is_same_v<T, ScriptManager>)
         m_scriptManager = system;
     else if constexpr (std::is_same_v<T, ParticleSystem>)
@@ -131,7 +133,7 @@ bool Orvane::StartEngine(bool console)
     m_factory.SetFSMSystem(m_fsm);
     m_factory.SetEngineSystem(this);
     m_factory.SetCollisionSystem(m_collision);
-    m_factory.SetActionSystem(GetSystem<ActionSystem>());
+    m_factory.SetActionSystem(m_action);
     m_factory.SetParticleSystem(GetSystem<ParticleSystem>());
     m_input.SetGameObjectFactory(&m_factory);
     m_input.SetProfiler(&m_profiler);
@@ -155,7 +157,7 @@ bool Orvane::StartEngine(bool console)
     DeserializeSystem();
 
     SetScriptGlobals({this, &m_factory, &m_input, m_graphics, m_collision, m_audio});
-    GetSystem<ActionSystem>()->SetupFunctionLibrary();
+    m_action->SetupFunctionLibrary();
 
     m_profiler.Register<Orvane>();
     m_profiler.Register<Input>();
@@ -238,6 +240,7 @@ void Orvane::TerminateEngine()
     m_graphics = nullptr;
     m_collision = nullptr;
     m_physics = nullptr;
+    m_action = nullptr;
     m_scriptManager = nullptr;
     m_particles = nullptr;
     m_trails = nullptr;

@@ -132,6 +132,11 @@ public:
     void HandleWindowGainFocusEvent(WindowGainFocusEvent*) {}
 
 private:
+    // Posts a pending resource re-sync; false when none was pending.
+    bool QueueResourceSync();
+    // The per-system settings document written into folder.
+    void WriteSystems(const std::string& folder) const;
+
     template <typename T>
     T* CreateSystem();
     void CreateSaveFolders();
@@ -154,6 +159,7 @@ private:
     Graphics* m_graphics = nullptr;
     CollisionSystem* m_collision = nullptr;
     PhysicsSystem* m_physics = nullptr;
+    ActionSystem* m_action = nullptr;
     ScriptManager* m_scriptManager = nullptr;
     ParticleSystem* m_particles = nullptr;
     TrailSystem* m_trails = nullptr;

@@ -15,6 +15,15 @@
 
 namespace OrvaneEngine
 {
+bool Orvane::QueueResourceSync()
+{
+    if (!m_resourceResync)
+        return false;
+    m_systemEventManager.QueueEvent<SyncResourceEvent>();
+    m_resourceResync = false;
+    return true;
+}
+
 void Orvane::DeliverQueues()
 {
     m_profiler.BeginSection<EventManager>("TransformEvents");
@@ -41,14 +50,14 @@ void Orvane::HandleStartSyncEvent(StartSyncEvent*)
     m_gameSync.SetDoneCount(3);
 
     m_startSync.ClearTasks();
-    m_startSync.AddTask(GetSystem<ActionSystem>(), &ActionSystem::Update, dt);
-    m_startSync.AddTask(GetSystem<PhysicsSystem>(), &PhysicsSystem::Update, dt);
+    m_startSync.AddTask(m_action, &ActionSystem::Update, dt);
+    m_startSync.AddTask(m_physics, &PhysicsSystem::Update, dt);
 
     m_physicsSync.ClearTasks();
     m_physicsSync.SetDoneCount(2);
-    m_physicsSync.AddTask(GetSystem<ParticleSystem>(), &ParticleSystem::Update, dt);
-    m_physicsSync.AddTask(GetSystem<AudioManager>(), &AudioManager::Update, dt);
-    m_physicsSync.AddTask(GetSystem<TrailSystem>(), &TrailSystem::Update, dt);
+    m_physicsSync.AddTask(m_particles, &ParticleSystem::Update, dt);
+    m_physicsSync.AddTask(m_audio, &AudioManager::Update, dt);
+    m_physicsSync.AddTask(m_trails, &TrailSystem::Update, dt);
 
     m_scheduler.AddTask(m_graphics, &Graphics::Update, dt);
     m_startSync.Run();
@@ -179,23 +188,14 @@ void Orvane::RunEngine()
             const bool deliver = m_gsm.RunGSM() ? m_gsm.RunLevel(m_frc.GetFixedDeltaTime(), m_scheduler) : true;
             if (!deliver)
                 continue;
-            if (m_resourceResync)
-            {
-                m_systemEventManager.QueueEvent<SyncResourceEvent>();
-                m_resourceResync = false;
-            }
+            QueueResourceSync();
             m_systemEventManager.Update();
         }
         m_frameDone = false;
         return;
     }
 
-    if (m_resourceResync)
-    {
-        m_systemEventManager.QueueEvent<SyncResourceEvent>();
-        m_resourceResync = false;
-    }
-    else
+    if (!QueueResourceSync())
     {
         for (unsigned i = 0; i < m_scheduler.GetNumOfThreads() / 2; ++i)
             m_scheduler.AddTask(&m_frc, &FrameRateController::SleepThread, 16.6f);

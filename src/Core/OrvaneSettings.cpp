@@ -85,17 +85,15 @@ json Orvane::MakeSystemsDocument() const
     return document;
 }
 
-void Orvane::SerializeSystems() const
+void Orvane::WriteSystems(const std::string& folder) const
 {
-    if (!WriteDataFile(kDataFolder, kSystemsFile, MakeSystemsDocument()))
+    if (!WriteDataFile(folder, kSystemsFile, MakeSystemsDocument()))
         std::cout << "Fail to open file to save systems" << std::endl;
 }
 
-void Orvane::SaveSystemExpored()
-{
-    if (!WriteDataFile(m_saveFolder + kDataFolder, kSystemsFile, MakeSystemsDocument()))
-        std::cout << "Fail to open file to save systems" << std::endl;
-}
+void Orvane::SerializeSystems() const { WriteSystems(kDataFolder); }
+
+void Orvane::SaveSystemExpored() { WriteSystems(m_saveFolder + kDataFolder); }
 
 void Orvane::DeserializeSystem()
 {
