@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace OrvaneTest
@@ -12,6 +15,24 @@ namespace OrvaneTest
 // its allocations would read as leaks to LeakSanitizer.
 void PinGlDriver();
 
+// A shared X server under a full parallel test run now and then refuses a connection or
+// a visual for a moment; a few tries a little apart tell that from a missing display.
+// Every refusal is printed, so that a run's log shows them.
+template <typename Attempt>
+bool TryOnDisplay(const char* what, Attempt attempt)
+{
+    constexpr int kTries = 4;
+    for (int i = 1; i <= kTries; ++i)
+    {
+        if (attempt())
+            return true;
+        std::fprintf(stderr, "%s failed (try %d of %d): %s\n", what, i, kTries, SDL_GetError());
+        if (i < kTries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
+    }
+    return false;
+}
+
 // True when an X display is there to open windows on (CI runs the tests under Xvfb).
 inline bool HasDisplay()
 {
@@ -19,7 +40,7 @@ inline bool HasDisplay()
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!TryOnDisplay("SDL video", [] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }))
         return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;

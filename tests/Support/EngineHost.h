@@ -68,9 +68,18 @@ public:
     {
         if (!HasDisplay())
             return false;
-        window = std::make_unique<::Window>(nullptr, 0, 800, 600);
-        engine = std::make_unique<OrvaneEngine::Orvane>(window.get());
-        const bool started = engine->StartEngine(false);
+        const bool started = TryOnDisplay("engine start", [this] {
+            if (engine)
+                engine->TerminateEngine();
+            engine.reset();
+            window.reset();
+            window = std::make_unique<::Window>(nullptr, 0, 800, 600);
+            engine = std::make_unique<OrvaneEngine::Orvane>(window.get());
+            return engine->StartEngine(false);
+        });
+        // Reported on standard error too: a test may be capturing standard output.
+        if (!started)
+            std::fprintf(stderr, "the window could not be created\n");
         EXPECT_TRUE(started) << "the window could not be created";
         if (!started)
             return false;
