@@ -13,6 +13,7 @@
 #include <thread>
 
 using OrvaneTest::HasDisplay;
+using OrvaneTest::OpenOnDisplay;
 using OrvaneTest::WindowEventLog;
 
 namespace
@@ -33,7 +34,7 @@ TEST_F(WindowOnDisplay, OpensAt800x600WithItsTitleAndAnnouncesItsSize)
     Window window(nullptr, 1, 800, 600);
     WindowEventLog log(window.GetEventManager());
     window.SetWindowTitle("Molvy Trask!");
-    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_TRUE(OpenOnDisplay(window));
     ASSERT_NE(window.GetHWND(), nullptr);
     EXPECT_EQ(window.GetHDC(), window.GetHWND());
     EXPECT_EQ(window.GetHGLRC(), nullptr);
@@ -56,7 +57,7 @@ TEST_F(WindowOnDisplay, OpensAt800x600WithItsTitleAndAnnouncesItsSize)
 TEST_F(WindowOnDisplay, SecondCreationIsRefused)
 {
     Window window(nullptr, 1, 800, 600);
-    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_TRUE(OpenOnDisplay(window));
     testing::internal::CaptureStdout();
     EXPECT_EQ(window.CreateWindowInstance(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Window Error : Window already exists!\n");
@@ -65,7 +66,7 @@ TEST_F(WindowOnDisplay, SecondCreationIsRefused)
 TEST_F(WindowOnDisplay, SupportedResolutionsListTheScreenModeOnce)
 {
     Window window(nullptr, 1, 800, 600);
-    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_TRUE(OpenOnDisplay(window));
     const auto resolutions = window.GetSupportedResolutions();
     const OrvaneEngine::Vec2 desktop = window.GetDesktopSize();
     ASSERT_GT(desktop.x, 0.0f) << SDL_GetError();
@@ -76,7 +77,7 @@ TEST_F(WindowOnDisplay, ClosingHidesButKeepsTheWindowForGl)
 {
     Window window(nullptr, 1, 800, 600);
     WindowEventLog log(window.GetEventManager());
-    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_TRUE(OpenOnDisplay(window));
     SDL_GLContext context = SDL_GL_CreateContext(window.GetHDC());
     ASSERT_NE(context, nullptr) << SDL_GetError();
     window.GetHGLRC() = context;
@@ -101,7 +102,7 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
         GTEST_SKIP() << "no xdotool";
 
     Window window(nullptr, 1, 800, 600);
-    ASSERT_EQ(window.CreateWindowInstance(), 1);
+    ASSERT_TRUE(OpenOnDisplay(window));
     OrvaneEngine::Input input;
     input.ConnectInputToWindow(window);
 

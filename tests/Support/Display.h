@@ -46,6 +46,14 @@ inline bool HasDisplay()
     return true;
 }
 
+// Creates the engine window, with the same tries (a template: the engine's Window and Xlib's
+// must not meet here).
+template <typename EngineWindow>
+bool OpenOnDisplay(EngineWindow& window)
+{
+    return TryOnDisplay("window", [&window] { return window.CreateWindowInstance() == 1; });
+}
+
 // The X11 id of an SDL window, as xdotool names it; 0 when it is not an X11 window. Kept
 // apart from the engine's headers: Xlib has a global type called Window too.
 unsigned long X11WindowId(SDL_Window* window);
