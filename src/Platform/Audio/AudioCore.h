@@ -2,8 +2,12 @@
 
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Audio/Mixer.h"
+#include "Platform/Audio/Spatial.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -91,5 +95,49 @@ FMOD_RESULT Get(const void* object, T State::*field, T* out)
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     return With<State>(object, [&](State& s, Mixer&) { *out = s.*field; });
+}
+
+// The controls below are shared by channels and groups, whose states name the
+// fields alike. A refused value changes nothing.
+template <class State>
+FMOD_RESULT SetFinite(const void* object, float State::*field, float value,
+                      float minimum = -std::numeric_limits<float>::infinity())
+{
+    if (!std::isfinite(value) || value < minimum)
+        return FMOD_ERR_INVALID_PARAM;
+    return Set(object, field, value);
+}
+
+template <class State>
+FMOD_RESULT SetPan(const void* object, float pan)
+{
+    if (!std::isfinite(pan))
+        return FMOD_ERR_INVALID_PARAM;
+    return Set(object, &State::pan, std::clamp(pan, -1.0f, 1.0f));
+}
+
+// Null pointers keep (or skip) a value.
+template <class State>
+FMOD_RESULT Set3DAttributes(const void* object, const FMOD_VECTOR* position, const FMOD_VECTOR* velocity)
+{
+    if (!IsFinite(position) || !IsFinite(velocity))
+        return FMOD_ERR_INVALID_PARAM;
+    return With<State>(object, [&](State& s, Mixer&) {
+        if (position != nullptr)
+            s.position = *position;
+        if (velocity != nullptr)
+            s.velocity = *velocity;
+    });
+}
+
+template <class State>
+FMOD_RESULT Get3DAttributes(const void* object, FMOD_VECTOR* position, FMOD_VECTOR* velocity)
+{
+    return With<State>(object, [&](State& s, Mixer&) {
+        if (position != nullptr)
+            *position = s.position;
+        if (velocity != nullptr)
+            *velocity = s.velocity;
+    });
 }
 }

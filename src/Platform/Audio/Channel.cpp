@@ -2,9 +2,7 @@
 
 #include "Platform/Audio/AudioCore.h"
 #include "Platform/Audio/ModeBits.h"
-#include "Platform/Audio/Spatial.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace OrvaneEngine::FMOD
@@ -45,9 +43,7 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
 
 FMOD_RESULT Channel::setVolume(float volume)
 {
-    if (!std::isfinite(volume))
-        return FMOD_ERR_INVALID_PARAM;
-    return Set(this, &Voice::volume, volume);
+    return SetFinite(this, &Voice::volume, volume);
 }
 
 FMOD_RESULT Channel::getVolume(float* volume)
@@ -57,9 +53,7 @@ FMOD_RESULT Channel::getVolume(float* volume)
 
 FMOD_RESULT Channel::setPitch(float pitch)
 {
-    if (!std::isfinite(pitch) || pitch < 0.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    return Set(this, &Voice::pitch, pitch);
+    return SetFinite(this, &Voice::pitch, pitch, 0.0f);
 }
 
 FMOD_RESULT Channel::getPitch(float* pitch)
@@ -69,9 +63,7 @@ FMOD_RESULT Channel::getPitch(float* pitch)
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
-    if (!std::isfinite(frequency) || frequency < 0.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    return Set(this, &Voice::frequency, frequency);
+    return SetFinite(this, &Voice::frequency, frequency, 0.0f);
 }
 
 FMOD_RESULT Channel::getFrequency(float* frequency)
@@ -81,9 +73,7 @@ FMOD_RESULT Channel::getFrequency(float* frequency)
 
 FMOD_RESULT Channel::setPan(float pan)
 {
-    if (!std::isfinite(pan))
-        return FMOD_ERR_INVALID_PARAM;
-    return With<Voice>(this, [&](Voice& v, Mixer&) { v.pan = std::clamp(pan, -1.0f, 1.0f); });
+    return SetPan<Voice>(this, pan);
 }
 
 FMOD_RESULT Channel::setLoopCount(int loopCount)
@@ -132,23 +122,11 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
                                      const FMOD_VECTOR*)
 {
-    if (!IsFinite(position) || !IsFinite(velocity))
-        return FMOD_ERR_INVALID_PARAM;
-    return With<Voice>(this, [&](Voice& v, Mixer&) {
-        if (position != nullptr)
-            v.position = *position;
-        if (velocity != nullptr)
-            v.velocity = *velocity;
-    });
+    return Set3DAttributes<Voice>(this, position, velocity);
 }
 
 FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
 {
-    return With<Voice>(this, [&](Voice& v, Mixer&) {
-        if (position != nullptr)
-            *position = v.position;
-        if (velocity != nullptr)
-            *velocity = v.velocity;
-    });
+    return Get3DAttributes<Voice>(this, position, velocity);
 }
 }

@@ -1,10 +1,6 @@
 #include "Platform/Audio/ChannelGroup.h"
 
 #include "Platform/Audio/AudioCore.h"
-#include "Platform/Audio/Spatial.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace OrvaneEngine::FMOD
 {
@@ -49,9 +45,7 @@ FMOD_RESULT ChannelGroup::getMute(bool* mute)
 
 FMOD_RESULT ChannelGroup::setVolume(float volume)
 {
-    if (!std::isfinite(volume))
-        return FMOD_ERR_INVALID_PARAM;
-    return Set(this, &GroupState::volume, volume);
+    return SetFinite(this, &GroupState::volume, volume);
 }
 
 FMOD_RESULT ChannelGroup::getVolume(float* volume)
@@ -61,9 +55,7 @@ FMOD_RESULT ChannelGroup::getVolume(float* volume)
 
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
 {
-    if (!std::isfinite(pitch) || pitch < 0.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    return Set(this, &GroupState::pitch, pitch);
+    return SetFinite(this, &GroupState::pitch, pitch, 0.0f);
 }
 
 FMOD_RESULT ChannelGroup::getPitch(float* pitch)
@@ -73,31 +65,17 @@ FMOD_RESULT ChannelGroup::getPitch(float* pitch)
 
 FMOD_RESULT ChannelGroup::setPan(float pan)
 {
-    if (!std::isfinite(pan))
-        return FMOD_ERR_INVALID_PARAM;
-    return With<GroupState>(this, [&](GroupState& g, Mixer&) { g.pan = std::clamp(pan, -1.0f, 1.0f); });
+    return SetPan<GroupState>(this, pan);
 }
 
 FMOD_RESULT ChannelGroup::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity,
                                           const FMOD_VECTOR*)
 {
-    if (!IsFinite(position) || !IsFinite(velocity))
-        return FMOD_ERR_INVALID_PARAM;
-    return With<GroupState>(this, [&](GroupState& g, Mixer&) {
-        if (position != nullptr)
-            g.position = *position;
-        if (velocity != nullptr)
-            g.velocity = *velocity;
-    });
+    return Set3DAttributes<GroupState>(this, position, velocity);
 }
 
 FMOD_RESULT ChannelGroup::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocity)
 {
-    return With<GroupState>(this, [&](GroupState& g, Mixer&) {
-        if (position != nullptr)
-            *position = g.position;
-        if (velocity != nullptr)
-            *velocity = g.velocity;
-    });
+    return Get3DAttributes<GroupState>(this, position, velocity);
 }
 }
