@@ -15,12 +15,19 @@
 // its arguments by throwing, and runs under Entry.
 namespace OrvaneEngine::LuaBind::Detail
 {
+// A C++ pointer kept in Lua memory, read with memcpy: userdata is only 8-aligned.
+template <class P>
+P Unpack(const void* data)
+{
+    P pointer;
+    std::memcpy(static_cast<void*>(&pointer), data, sizeof pointer);
+    return pointer;
+}
+
 template <class P>
 P Upvalue(lua_State* L)
 {
-    P pointer;
-    std::memcpy(static_cast<void*>(&pointer), lua_touserdata(L, lua_upvalueindex(1)), sizeof pointer);
-    return pointer;
+    return Unpack<P>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
 template <class R, class Call>
@@ -186,8 +193,7 @@ using AccessFn = void (*)(lua_State* L, const void* data);
 template <class T, class U>
 void GetMember(lua_State* L, const void* data)
 {
-    U T::*member;
-    std::memcpy(static_cast<void*>(&member), data, sizeof member);
+    const auto member = Unpack<U T::*>(data);
     const auto* self = static_cast<const T*>(ToObject(L, 1, ClassOf<T>(), Access::Value));
     PushResult<U>(L, self->*member); // a class-typed field reads as a copy
 }
@@ -195,8 +201,7 @@ void GetMember(lua_State* L, const void* data)
 template <class T, class U>
 void SetMember(lua_State* L, const void* data)
 {
-    U T::*member;
-    std::memcpy(static_cast<void*>(&member), data, sizeof member);
+    const auto member = Unpack<U T::*>(data);
     auto* self = static_cast<T*>(ToObject(L, 1, ClassOf<T>(), Access::Mutable));
     self->*member = Arg<U>::Get(L, 3);
 }
@@ -204,8 +209,6 @@ void SetMember(lua_State* L, const void* data)
 template <class V>
 void GetVariable(lua_State* L, const void* data)
 {
-    const V* variable;
-    std::memcpy(static_cast<void*>(&variable), data, sizeof variable);
-    PushResult<V>(L, *variable);
+    PushResult<V>(L, *Unpack<const V*>(data));
 }
 } // namespace OrvaneEngine::LuaBind::Detail
