@@ -72,14 +72,14 @@ void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
     {
         if (lua_isnoneornil(L, index) && (access == Access::ConstPointer || access == Access::Pointer))
             return nullptr;
-        throw ArgumentError(index, ExpectedName(want, access) + " expected, got " + TypeNameAt(L, index));
+        Expected(L, index, ExpectedName(want, access));
     }
     auto* instance = static_cast<Instance*>(lua_touserdata(L, index));
     void* object = instance->object;
     if (!object)
         throw ArgumentError(index, "a collected " + cls->name + " used");
     if (instance->isConst && (access == Access::Mutable || access == Access::Pointer))
-        throw ArgumentError(index, ExpectedName(want, access) + " expected, got " + TypeNameAt(L, index));
+        Expected(L, index, ExpectedName(want, access));
     for (; cls; cls = cls->base)
     {
         if (cls == &want)
@@ -88,7 +88,7 @@ void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
             break;
         object = cls->toBase(object);
     }
-    throw ArgumentError(index, ExpectedName(want, access) + " expected, got " + TypeNameAt(L, index));
+    Expected(L, index, ExpectedName(want, access));
 }
 
 bool IsInstance(lua_State* L, int index, const ClassInfo& want)
@@ -109,6 +109,11 @@ std::string TypeNameAt(lua_State* L, int index)
         return (instance->isConst ? "const " : "") + cls->name;
     }
     return lua_typename(L, lua_type(L, index));
+}
+
+void Expected(lua_State* L, int index, const std::string& what)
+{
+    throw ArgumentError(index, what + " expected, got " + TypeNameAt(L, index));
 }
 
 bool IsConstInstance(lua_State* L, int index)

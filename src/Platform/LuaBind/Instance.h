@@ -46,6 +46,9 @@ bool IsInstance(lua_State* L, int index, const ClassInfo& want);
 // "number", "Vec3", "const Vec3": the type as error messages name it.
 std::string TypeNameAt(lua_State* L, int index);
 
+// Throws ArgumentError "<what> expected, got <type at index>".
+[[noreturn]] void Expected(lua_State* L, int index, const std::string& what);
+
 template <class T>
 void Destroy(void* object)
 {

@@ -4,14 +4,6 @@
 
 namespace OrvaneEngine::LuaBind::Detail
 {
-namespace
-{
-[[noreturn]] void Expected(lua_State* L, int index, const char* what)
-{
-    throw ArgumentError(index, std::string(what) + " expected, got " + TypeNameAt(L, index));
-}
-} // namespace
-
 void IntegerExpected(lua_State* L, int index)
 {
     if (lua_isnumber(L, index))
