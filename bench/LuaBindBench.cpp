@@ -105,48 +105,19 @@ public:
     Counter counter;
 };
 
-void EmptyLoop(benchmark::State& state)
+// One Lua statement run kCalls times in a fresh state.
+void Loop(benchmark::State& state, const char* statement)
 {
-    Fixture().Run(state, "s = i");
-}
-
-void BoundMember(benchmark::State& state)
-{
-    Fixture().Run(state, "s = bound:Get()");
-}
-
-void HandWrittenMember(benchmark::State& state)
-{
-    Fixture().Run(state, "s = raw:Get()");
-}
-
-void BoundFree(benchmark::State& state)
-{
-    Fixture().Run(state, "s = Twice(i)");
-}
-
-void HandWrittenFree(benchmark::State& state)
-{
-    Fixture().Run(state, "s = RawTwice(i)");
-}
-
-void BoundField(benchmark::State& state)
-{
-    Fixture().Run(state, "s = bound.value");
-}
-
-void HandWrittenField(benchmark::State& state)
-{
-    Fixture().Run(state, "s = raw.value");
+    Fixture().Run(state, statement);
 }
 } // namespace
 
-BENCHMARK(EmptyLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BoundMember)->Unit(benchmark::kMillisecond);
-BENCHMARK(HandWrittenMember)->Unit(benchmark::kMillisecond);
-BENCHMARK(BoundFree)->Unit(benchmark::kMillisecond);
-BENCHMARK(HandWrittenFree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BoundField)->Unit(benchmark::kMillisecond);
-BENCHMARK(HandWrittenField)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, EmptyLoop, "s = i")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, BoundMember, "s = bound:Get()")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, HandWrittenMember, "s = raw:Get()")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, BoundFree, "s = Twice(i)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, HandWrittenFree, "s = RawTwice(i)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, BoundField, "s = bound.value")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Loop, HandWrittenField, "s = raw.value")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
