@@ -15,8 +15,6 @@ protected:
     {
         if (studio != nullptr)
             studio->release();
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
     }
 
     void Start()
@@ -45,8 +43,8 @@ protected:
 
     FMOD::Studio::System* studio = nullptr;
     FMOD::System* system = nullptr;
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("orvane_audio_output_" + std::to_string(::getpid()) + ".wav");
+    OrvaneTest::TempDirectory dir;
+    std::filesystem::path file = dir.Path() / "tone.wav";
 };
 
 TEST_F(AudioOutputTest, SdlDeviceMixesOnItsOwnThread)

@@ -3,6 +3,8 @@
 #include "Platform/Audio/Fmod.h"
 #include "Platform/Audio/Mixer.h"
 
+#include "Support/TempDirectory.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace OrvaneEngine::AudioTest
@@ -38,7 +39,9 @@ inline void WriteSound(const std::filesystem::path& path, int format, int rate, 
     sf_close(file);
 }
 
-// Sets an environment variable for one scope.
+// Sets an environment variable for one scope. (Support/EngineHost.h has one
+// too, but it brings in the engine's Audio resource type, which clashes with
+// this layer's namespace.)
 class ScopedEnv
 {
 public:
@@ -68,10 +71,6 @@ class AudioFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("orvane_audio_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
         ScopedEnv output("ORVANE_AUDIO_OUTPUT", "null");
         ASSERT_EQ(FMOD::Studio::System::create(&studio, 0x10906), FMOD_OK);
         ASSERT_EQ(studio->getLowLevelSystem(&system), FMOD_OK);
@@ -83,11 +82,9 @@ protected:
     void TearDown() override
     {
         studio->release();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    std::filesystem::path Path(const std::string& name) const { return dir_.Path() / name; }
 
     FMOD::Sound* Load(const std::filesystem::path& path, FMOD_MODE mode = FMOD_DEFAULT)
     {
@@ -152,7 +149,7 @@ protected:
     FMOD::ChannelGroup* master = nullptr;
 
 private:
-    std::filesystem::path dir_;
+    OrvaneTest::TempDirectory dir_;
     int counter_ = 0;
 };
 
