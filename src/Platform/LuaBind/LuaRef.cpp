@@ -141,24 +141,12 @@ void LuaRef::Push(lua_State* L) const
 
 int LuaRef::Type() const
 {
-    if (!m_handle)
-        return LUA_TNIL;
-    lua_State* L = OpenState();
-    PushRaw(L);
-    int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
+    return Peek(LUA_TNIL, [](lua_State* L) { return lua_type(L, -1); });
 }
 
 bool LuaRef::IsNumber() const
 {
-    if (!m_handle)
-        return false;
-    lua_State* L = OpenState();
-    PushRaw(L);
-    bool result = lua_isnumber(L, -1) != 0;
-    lua_pop(L, 1);
-    return result;
+    return Peek(false, [](lua_State* L) { return lua_isnumber(L, -1) != 0; });
 }
 
 std::string LuaRef::ToString() const

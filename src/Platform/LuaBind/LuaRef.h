@@ -79,6 +79,9 @@ private:
     static LuaRef Pop(lua_State* L); // inside a protected body only
     template <class F>
     static LuaRef Make(lua_State* L, int arguments, F&& body);
+    // test(L) with the value on top of L; `unbound` when bound to no state.
+    template <class R, class F>
+    R Peek(R unbound, F&& test) const;
 
     std::shared_ptr<Handle> m_handle;
 };
@@ -107,16 +110,22 @@ LuaRef LuaRef::FromValue(lua_State* L, const V& value)
     return Make(L, 0, [&](lua_State* S) { Detail::PushValue(S, value); });
 }
 
+template <class R, class F>
+R LuaRef::Peek(R unbound, F&& test) const
+{
+    if (!m_handle)
+        return unbound;
+    lua_State* L = OpenState();
+    PushRaw(L);
+    const R result = test(L);
+    lua_pop(L, 1);
+    return result;
+}
+
 template <class T>
 bool LuaRef::IsInstance() const
 {
-    if (!m_handle)
-        return false;
-    lua_State* L = OpenState();
-    PushRaw(L);
-    bool result = Detail::IsInstance(L, -1, ClassOf<T>());
-    lua_pop(L, 1);
-    return result;
+    return Peek(false, [](lua_State* L) { return Detail::IsInstance(L, -1, ClassOf<T>()); });
 }
 
 template <class T>
