@@ -25,7 +25,7 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(Mixer& mixer, const char* driver, std
     wanted.channels = kOutputChannels;
     wanted.samples = 512;
     wanted.callback = &SdlOutput::Callback;
-    std::unique_ptr<SdlOutput> output(new SdlOutput(mixer, 0));
+    std::unique_ptr<SdlOutput> output(new SdlOutput(mixer));
     wanted.userdata = output.get();
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the device takes.

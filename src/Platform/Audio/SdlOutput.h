@@ -22,10 +22,10 @@ public:
     bool Render(float*, int) override { return false; }
 
 private:
-    SdlOutput(Mixer& mixer, SDL_AudioDeviceID device) : mixer_(mixer), device_(device) {}
+    explicit SdlOutput(Mixer& mixer) : mixer_(mixer) {}
     static void Callback(void* user, Uint8* stream, int bytes);
 
     Mixer& mixer_;
-    SDL_AudioDeviceID device_;
+    SDL_AudioDeviceID device_ = 0;
 };
 }
