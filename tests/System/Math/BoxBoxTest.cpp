@@ -34,16 +34,29 @@ void ExpectContacts(const Collision& c, const std::vector<Vec3>& points, float d
 }
 }
 
-TEST(BoxBox, FaceContactAlongX)
+TEST(BoxBox, FaceContacts)
 {
+    struct Case { Vec3 position, scale, normal; float depth; std::vector<Vec3> contacts; };
+    const Case cases[] = {
+        {{1.5f, 0, 0}, {1, 1, 1}, {1, 0, 0}, 0.5f,
+         {{0.5f, 1, 1}, {0.5f, 1, -1}, {0.5f, -1, -1}, {0.5f, -1, 1}}},
+        // The other box spans this one's face.
+        {{0, 1.2f, 0}, {2, 0.5f, 2}, {0, 1, 0}, 0.3f,
+         {{-1, 0.7f, -1}, {1, 0.7f, -1}, {1, 0.7f, 1}, {-1, 0.7f, 1}}},
+    };
     const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    const OBB b = MakeBox({1.5f, 0, 0}, {1, 1, 1});
-    const Collision c = a.GetCollisionNew(b, 0, 1);
-    ExpectNear(c.collisionNormal, {1, 0, 0});
-    EXPECT_NEAR(c.penetration, 0.5f, 1e-5f);
-    ExpectContacts(c, {{0.5f, 1, 1}, {0.5f, 1, -1}, {0.5f, -1, -1}, {0.5f, -1, 1}}, 0.5f);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "other box at " << k.position);
+        const Collision c = a.GetCollisionNew(MakeBox(k.position, k.scale), 0, 1);
+        ExpectNear(c.collisionNormal, k.normal);
+        EXPECT_NEAR(c.penetration, k.depth, 1e-5f);
+        ExpectContacts(c, k.contacts, k.depth);
+    }
+}
 
-    // The face steps on their own.
+TEST(BoxBox, FaceStepsAlongX)
+{
     Vec3 corners[8], normals[6];
     const std::vector<Vec3> bc = AABB({1.5f, 0, 0}).GetEdgePoints();
     for (int k = 0; k < 8; ++k)
@@ -61,16 +74,6 @@ TEST(BoxBox, FaceContactAlongX)
     const Collision older = AABB().FacePenetration(corners, normals);
     EXPECT_NEAR(older.penetration, 0.5f, 1e-6f);
     EXPECT_EQ(older.contactCount, 4u);
-}
-
-TEST(BoxBox, FaceContactWithSpanningBox)
-{
-    const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    const OBB b = MakeBox({0, 1.2f, 0}, {2, 0.5f, 2});
-    const Collision c = a.GetCollisionNew(b, 0, 1);
-    ExpectNear(c.collisionNormal, {0, 1, 0});
-    EXPECT_NEAR(c.penetration, 0.3f, 1e-5f);
-    ExpectContacts(c, {{-1, 0.7f, -1}, {1, 0.7f, -1}, {1, 0.7f, 1}, {-1, 0.7f, 1}}, 0.3f);
 }
 
 TEST(BoxBox, SeparatedBoxesHaveNoContact)
