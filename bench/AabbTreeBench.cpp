@@ -173,15 +173,16 @@ const std::vector<Vec3>& QueryCentres(Scene& s)
     return centres;
 }
 
-void BoxQuery(benchmark::State& state)
+// Boxes of half size 1 round the drawn centres; `find` returns the leaves each overlaps.
+template <typename Find>
+void RunBoxQueries(benchmark::State& state, Scene& s, Find find)
 {
-    Scene& s = SceneOf(int(state.range(0)));
     const std::vector<Vec3>& centres = QueryCentres(s);
     long long found = 0, queries = 0;
     for (auto _ : state)
     {
         const AABB q(centres[size_t(queries) % centres.size()], Vec3(1, 1, 1));
-        const DynamicAabbTree::Results r = s.tree.Query(q);
+        const DynamicAabbTree::Results r = find(q);
         found += static_cast<long long>(r.size());
         ++queries;
         benchmark::DoNotOptimize(r.data());
@@ -189,23 +190,22 @@ void BoxQuery(benchmark::State& state)
     state.counters["hits/query"] = double(found) / double(queries);
 }
 
+void BoxQuery(benchmark::State& state)
+{
+    Scene& s = SceneOf(int(state.range(0)));
+    RunBoxQueries(state, s, [&s](const AABB& q) { return s.tree.Query(q); });
+}
+
 void BoxQueryBrute(benchmark::State& state)
 {
     Scene& s = SceneOf(int(state.range(0)));
-    const std::vector<Vec3>& centres = QueryCentres(s);
-    long long found = 0, queries = 0;
-    for (auto _ : state)
-    {
-        const AABB q(centres[size_t(queries) % centres.size()], Vec3(1, 1, 1));
+    RunBoxQueries(state, s, [&s](const AABB& q) {
         DynamicAabbTree::Results r;
         for (size_t i = 0; i < s.boxes.size(); ++i)
             if (Overlap(s.boxes[i], q))
                 r.emplace_back(-1.0f, unsigned(i));
-        found += static_cast<long long>(r.size());
-        ++queries;
-        benchmark::DoNotOptimize(r.data());
-    }
-    state.counters["hits/query"] = double(found) / double(queries);
+        return r;
+    });
 }
 
 void PairQuery(benchmark::State& state)

@@ -53,14 +53,6 @@ float Volume(const AABB& b)
     return e.x * e.y * e.z;
 }
 
-// Strictly inside on all six faces.
-bool Inside(const AABB& inner, const AABB& outer)
-{
-    const Vec3 iLo = Min(inner), iHi = Max(inner), oLo = Min(outer), oHi = Max(outer);
-    return iLo.x > oLo.x && iLo.y > oLo.y && iLo.z > oLo.z && iHi.x < oHi.x && iHi.y < oHi.y &&
-           iHi.z < oHi.z;
-}
-
 // Separated on some axis; boxes that merely touch are not.
 bool Disjoint(const AABB& a, const AABB& b)
 {
@@ -246,6 +238,17 @@ void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out
     }
 }
 
+using FreeQueue = OrvaneEngine::PooledConcurrentQueue<DynamicAabbTree::NodePage::Data*>;
+
+void QueueFree(DynamicAabbTree::NodePage& page, FreeQueue& free)
+{
+    for (std::size_t i = 0; i < DynamicAabbTree::NodePage::Size(); ++i)
+    {
+        page[i].inUse = false;
+        free.push(&page[i]);
+    }
+}
+
 void CastRay(Node* n, const OrvaneEngine::Line& line, DynamicAabbTree::Results& out)
 {
     const OrvaneEngine::LineHit hit = n->mAabb.GetLineHit(line);
@@ -275,12 +278,7 @@ DynamicAabbTree::DynamicAabbTree(const DynamicAabbTree& other)
 
 void DynamicAabbTree::AddPage()
 {
-    NodePage& page = mPages.emplace_back();
-    for (std::size_t i = 0; i < NodePage::Size(); ++i)
-    {
-        page[i].inUse = false;
-        mFreeNodes.push(&page[i]);
-    }
+    QueueFree(mPages.emplace_back(), mFreeNodes);
 }
 
 Node* DynamicAabbTree::TakeNode()
@@ -400,14 +398,12 @@ void DynamicAabbTree::Update(Node*& handle, const AABB& box)
     }
     // Still inside the fat box: keep that box as it is. Re-centring it here would let a
     // slowly moving object drift out of its ancestors' boxes, which are not refit.
-    if (Inside(box, node->mAabb))
+    if (node->mAabb.Contains(box, 0.0f))
         return;
 
     const unsigned int key = node->mKey;
     Remove(handle);
     handle = Insert(box, key);
-    if (handle->mParent)
-        Refit(handle->mParent);
 }
 
 void DynamicAabbTree::Remove(Node*& handle)
@@ -437,11 +433,7 @@ void DynamicAabbTree::Clear()
     mRoot = nullptr;
     mFreeNodes.clear();
     for (NodePage& page : mPages)
-        for (std::size_t i = 0; i < NodePage::Size(); ++i)
-        {
-            page[i].inUse = false;
-            mFreeNodes.push(&page[i]);
-        }
+        QueueFree(page, mFreeNodes);
 }
 
 DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line)

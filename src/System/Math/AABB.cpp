@@ -55,8 +55,8 @@ std::vector<Vec3> AABB::GetEdgePoints() const
                  halfExtents.z == 0 ? 0.01f : halfExtents.z);
     std::vector<Vec3> corners;
     corners.reserve(8);
-    for (const auto& s : BoxCornerSigns)
-        corners.push_back(center + Vec3(s[0] * h.x, s[1] * h.y, s[2] * h.z));
+    for (int k = 0; k < 8; ++k)
+        corners.push_back(center + BoxCornerOffset(k, h));
     return corners;
 }
 

@@ -10,6 +10,12 @@ inline constexpr float BoxCornerSigns[8][3] = {{1, 1, 1},   {-1, 1, 1},  {-1, 1,
                                                {1, 1, -1},  {1, -1, 1},  {-1, -1, 1},
                                                {-1, -1, -1}, {1, -1, -1}};
 
+// Corner k of a box with half extents h, centred at the origin of its own frame.
+inline Vec3 BoxCornerOffset(int k, const Vec3& h)
+{
+    return {BoxCornerSigns[k][0] * h.x, BoxCornerSigns[k][1] * h.y, BoxCornerSigns[k][2] * h.z};
+}
+
 // Faces by outward normal: +x, -x, +y, -y, +z, -z; each outline in walking order.
 inline constexpr int BoxFaceCorners[6][4] = {{0, 3, 7, 4}, {1, 2, 6, 5}, {0, 1, 2, 3},
                                              {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}};

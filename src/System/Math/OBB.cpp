@@ -3,7 +3,6 @@
 #include "System/Math/AABB.h"
 #include "System/Math/BoxCorners.h"
 #include "System/Math/Capsule.h"
-#include "System/Math/Capsule.h"
 #include "System/Math/Sphere.h"
 
 #include <algorithm>
@@ -88,9 +87,7 @@ struct BoxInFrame
         const Mat3x3 toA = a.rotation.Transpose();
         for (int k = 0; k < 8; ++k)
         {
-            const Vec3 local(BoxCornerSigns[k][0] * b.scale.x, BoxCornerSigns[k][1] * b.scale.y,
-                             BoxCornerSigns[k][2] * b.scale.z);
-            corners[k] = toA * (b.position + b.rotation * local - a.position);
+            corners[k] = toA * (b.position + b.rotation * BoxCornerOffset(k, b.scale) - a.position);
         }
         for (int j = 0; j < 3; ++j)
         {
@@ -141,20 +138,16 @@ Collision OBB::GetCollisionNew(const OBB& other, unsigned int, unsigned int) con
     }
 
     const Vec3 ax = rotation.GetCol3(0);
-    bool faceA = penB >= penA;
-    bool edge = false;
-    if (std::fabs(ax * other.rotation.GetCol3(0)) <= 0.001f ||
-        std::fabs(ax * other.rotation.GetCol3(1)) <= 0.001f ||
-        std::fabs(ax * other.rotation.GetCol3(2)) <= 0.001f)
-    {
-        // Axes parallel or perpendicular: the edge axes cannot separate better.
-    }
-    else
+    const bool faceA = penB >= penA;
+    // Axes parallel or perpendicular: the edge axes cannot separate better.
+    const bool aligned = std::fabs(ax * other.rotation.GetCol3(0)) <= 0.001f ||
+                         std::fabs(ax * other.rotation.GetCol3(1)) <= 0.001f ||
+                         std::fabs(ax * other.rotation.GetCol3(2)) <= 0.001f;
+    if (!aligned)
     {
         const Collision e = boxA.EdgePenetration(bInA.corners, bInA.axes);
         const float limit = e.penetration + 0.001f;
-        edge = faceA ? !(penA < limit) : !(penB < limit);
-        if (edge)
+        if (faceA ? !(penA < limit) : !(penB < limit))
         {
             Collision result = ToWorld(*this, e);
             result.collisionNormal = rotation * -e.collisionNormal;
@@ -185,11 +178,7 @@ bool OBB::CheckCollision(const AABB& box) const
         return false;
 
     for (int k = 0; k < 8; ++k)
-    {
-        const Vec3 local(BoxCornerSigns[k][0] * scale.x, BoxCornerSigns[k][1] * scale.y,
-                         BoxCornerSigns[k][2] * scale.z);
-        points[k] = position + rotation * local - box.center;
-    }
+        points[k] = position + rotation * BoxCornerOffset(k, scale) - box.center;
     for (int j = 0; j < 3; ++j)
     {
         normals[2 * j] = rotation.GetCol3(j);
@@ -202,13 +191,8 @@ bool OBB::CheckCollision(const OBB& other) const
 {
     auto cornerInside = [](const OBB& from, const OBB& test) {
         for (int k = 0; k < 8; ++k)
-        {
-            const Vec3 local(BoxCornerSigns[k][0] * from.scale.x,
-                             BoxCornerSigns[k][1] * from.scale.y,
-                             BoxCornerSigns[k][2] * from.scale.z);
-            if (test.CheckCollision(from.position + from.rotation * local))
+            if (test.CheckCollision(from.position + from.rotation * BoxCornerOffset(k, from.scale)))
                 return true;
-        }
         return false;
     };
     return cornerInside(other, *this) || cornerInside(*this, other);

@@ -1,14 +1,13 @@
 #include "System/Math/Quaternion.h"
 
+#include "System/Math/OEMath.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace OrvaneEngine
 {
-namespace
-{
-constexpr float kPi = 3.1415927f;
-}
+using OEMath::kPi;
 
 Quaternion::Quaternion(float angle, Vec3 axis)
 {

@@ -1,7 +1,7 @@
 #include "System/Math/AABB.h"
 #include "System/Math/OBB.h"
 
-#include "ShapeTestUtil.h"
+#include "System/Math/MathTestUtil.h"
 
 #include <cfloat>
 #include <cmath>
@@ -34,16 +34,29 @@ void ExpectContacts(const Collision& c, const std::vector<Vec3>& points, float d
 }
 }
 
-TEST(BoxBox, FaceContactAlongX)
+TEST(BoxBox, FaceContacts)
 {
+    struct Case { Vec3 position, scale, normal; float depth; std::vector<Vec3> contacts; };
+    const Case cases[] = {
+        {{1.5f, 0, 0}, {1, 1, 1}, {1, 0, 0}, 0.5f,
+         {{0.5f, 1, 1}, {0.5f, 1, -1}, {0.5f, -1, -1}, {0.5f, -1, 1}}},
+        // The other box spans this one's face.
+        {{0, 1.2f, 0}, {2, 0.5f, 2}, {0, 1, 0}, 0.3f,
+         {{-1, 0.7f, -1}, {1, 0.7f, -1}, {1, 0.7f, 1}, {-1, 0.7f, 1}}},
+    };
     const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    const OBB b = MakeBox({1.5f, 0, 0}, {1, 1, 1});
-    const Collision c = a.GetCollisionNew(b, 0, 1);
-    ExpectNear(c.collisionNormal, {1, 0, 0});
-    EXPECT_NEAR(c.penetration, 0.5f, 1e-5f);
-    ExpectContacts(c, {{0.5f, 1, 1}, {0.5f, 1, -1}, {0.5f, -1, -1}, {0.5f, -1, 1}}, 0.5f);
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "other box at " << k.position);
+        const Collision c = a.GetCollisionNew(MakeBox(k.position, k.scale), 0, 1);
+        ExpectNear(c.collisionNormal, k.normal);
+        EXPECT_NEAR(c.penetration, k.depth, 1e-5f);
+        ExpectContacts(c, k.contacts, k.depth);
+    }
+}
 
-    // The face steps on their own.
+TEST(BoxBox, FaceStepsAlongX)
+{
     Vec3 corners[8], normals[6];
     const std::vector<Vec3> bc = AABB({1.5f, 0, 0}).GetEdgePoints();
     for (int k = 0; k < 8; ++k)
@@ -61,16 +74,6 @@ TEST(BoxBox, FaceContactAlongX)
     const Collision older = AABB().FacePenetration(corners, normals);
     EXPECT_NEAR(older.penetration, 0.5f, 1e-6f);
     EXPECT_EQ(older.contactCount, 4u);
-}
-
-TEST(BoxBox, FaceContactWithSpanningBox)
-{
-    const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    const OBB b = MakeBox({0, 1.2f, 0}, {2, 0.5f, 2});
-    const Collision c = a.GetCollisionNew(b, 0, 1);
-    ExpectNear(c.collisionNormal, {0, 1, 0});
-    EXPECT_NEAR(c.penetration, 0.3f, 1e-5f);
-    ExpectContacts(c, {{-1, 0.7f, -1}, {1, 0.7f, -1}, {1, 0.7f, 1}, {-1, 0.7f, 1}}, 0.3f);
 }
 
 TEST(BoxBox, SeparatedBoxesHaveNoContact)
@@ -222,12 +225,6 @@ float SatOverlap(const OBB& a, const OBB& b)
     return best;
 }
 
-Vec3 Uniform3(std::mt19937& rng, float lo, float hi)
-{
-    std::uniform_real_distribution<float> d(lo, hi);
-    return {d(rng), d(rng), d(rng)};
-}
-
 void CheckAgainstSat(const OBB& a, const OBB& b, int& overlaps, int& separations)
 {
     const float sat = SatOverlap(a, b);
@@ -256,12 +253,12 @@ void CheckAgainstSat(const OBB& a, const OBB& b, int& overlaps, int& separations
 
 TEST(BoxBox, RandomPairsAgreeWithSeparatingAxes)
 {
-    std::mt19937 rng(20240611);
+    MathTest::Rng rng(20240611);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {
-        const OBB a = MakeBox(Uniform3(rng, -1, 1), Uniform3(rng, 0.2f, 2), Uniform3(rng, -Pi, Pi));
-        const OBB b = MakeBox(Uniform3(rng, -2.5f, 2.5f), Uniform3(rng, 0.2f, 2), Uniform3(rng, -Pi, Pi));
+        const OBB a = MakeBox(rng.InBox(-1, 1), rng.InBox(0.2f, 2), rng.InBox(-Pi, Pi));
+        const OBB b = MakeBox(rng.InBox(-2.5f, 2.5f), rng.InBox(0.2f, 2), rng.InBox(-Pi, Pi));
         bool shortcut = false;
         for (int j = 0; j < 3; ++j)
             shortcut |= std::fabs(a.rotation.GetCol3(0) * b.rotation.GetCol3(j)) <= 0.002f;
@@ -279,16 +276,16 @@ TEST(BoxBox, RandomPairsAgreeWithSeparatingAxes)
 // alone decide, and nested or crossing pairs are common.
 TEST(BoxBox, RandomQuarterTurnedPairsAgreeWithSeparatingAxes)
 {
-    std::mt19937 rng(77);
+    MathTest::Rng rng(77);
     std::uniform_int_distribution<int> quarter(0, 3);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {
         auto turns = [&] {
-            return Vec3(quarter(rng) * Pi / 2, quarter(rng) * Pi / 2, quarter(rng) * Pi / 2);
+            return Vec3(quarter(rng.gen) * Pi / 2, quarter(rng.gen) * Pi / 2, quarter(rng.gen) * Pi / 2);
         };
-        const OBB a = MakeBox(Uniform3(rng, -1, 1), Uniform3(rng, 0.2f, 3), turns());
-        const OBB b = MakeBox(Uniform3(rng, -2, 2), Uniform3(rng, 0.2f, 3), turns());
+        const OBB a = MakeBox(rng.InBox(-1, 1), rng.InBox(0.2f, 3), turns());
+        const OBB b = MakeBox(rng.InBox(-2, 2), rng.InBox(0.2f, 3), turns());
         CheckAgainstSat(a, b, overlaps, separations);
         if (HasFatalFailure())
             return;

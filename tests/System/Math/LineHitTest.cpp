@@ -13,6 +13,7 @@
 
 using namespace OrvaneEngine;
 using MathTest::ExpectNear;
+using MathTest::MakeCapsule;
 using MathTest::Rng;
 
 namespace
@@ -299,8 +300,7 @@ TEST(SphereLineHit, CrossingsLieOnTheSphere)
 
 TEST(CapsuleLineHit, EndSpheresTable)
 {
-    Capsule c(0.5f, Vec3(0, 0, 0), Vec3(0, 1, 0));
-    c.halfLength = 1;
+    const Capsule c = MakeCapsule(0.5f, 1, Vec3(0, 0, 0), Vec3(0, 1, 0));
     const LineHit h = c.GetLineHit(Line(Vec3(-5, 1.2f, 0), Vec3(5, 1.2f, 0)));
     ExpectHits(h, {{4.541742f, Vec3(-0.458258f, 1.2f, 0)}, {5.458258f, Vec3(0.458258f, 1.2f, 0)}});
     EXPECT_NEAR(h.distance, 4.541742f, 1e-4f);
@@ -311,8 +311,7 @@ TEST(CapsuleLineHit, EndSpheresTable)
 
 TEST(CapsuleLineHit, SideTable)
 {
-    Capsule c(0.5f, Vec3(0, 0, 0), Vec3(0, 1, 0));
-    c.halfLength = 1;
+    const Capsule c = MakeCapsule(0.5f, 1, Vec3(0, 0, 0), Vec3(0, 1, 0));
     LineHit h = c.GetLineHit(Line(Vec3(-5, 0, 0), Vec3(5, 0, 0)));
     ExpectHits(h, {{4.5f, Vec3(-0.5f, 0, 0)}, {5.5f, Vec3(0.5f, 0, 0)}});
     EXPECT_EQ(h.distance, 4.5f);

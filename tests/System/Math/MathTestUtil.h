@@ -1,5 +1,6 @@
 #pragma once
 
+#include "System/Math/Capsule.h"
 #include "System/Math/Mat3x3.h"
 #include "System/Math/Mat4x4.h"
 #include "System/Math/ShapeTestUtil.h"
@@ -37,6 +38,13 @@ inline void ExpectNearGlm(const Mat4x4& a, const glm::mat4& g, float tol)
 }
 
 using ::ExpectNear;
+
+inline OrvaneEngine::Capsule MakeCapsule(float radius, float halfLength, Vec3 center, Vec3 axis)
+{
+    OrvaneEngine::Capsule c(radius, center, axis);
+    c.halfLength = halfLength;
+    return c;
+}
 
 // The eight corners of a view volume in the camera's order: near 0-3, far 4-7, each
 // (+up, +right), (+up, -right), (-up, -right), (-up, +right). The camera looks along

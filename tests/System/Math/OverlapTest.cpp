@@ -5,14 +5,11 @@
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
-#include "ShapeTestUtil.h"
-
-#include <glm/glm.hpp>
+#include "System/Math/MathTestUtil.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <random>
 
 using namespace OrvaneEngine;
 
@@ -20,43 +17,31 @@ namespace
 {
 constexpr float Pi = 3.1415927f;
 
-Capsule MakeCapsule(float radius, float halfLength, Vec3 center, Vec3 axis)
-{
-    Capsule c(radius, center, axis);
-    c.halfLength = halfLength;
-    return c;
-}
-
-glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
-
-Vec3 Uniform3(std::mt19937& rng, float lo, float hi)
-{
-    std::uniform_real_distribution<float> d(lo, hi);
-    return {d(rng), d(rng), d(rng)};
-}
+using MathTest::MakeCapsule;
+using MathTest::ToGlm;
 
 // Distance from p to the segment a-b by dense sampling.
 float SampledSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
 {
     float best = FLT_MAX;
     for (int i = 0; i <= 2000; ++i)
-        best = std::min(best, glm::length(G(a + (b - a) * (i / 2000.0f)) - G(p)));
+        best = std::min(best, glm::length(ToGlm(a + (b - a) * (i / 2000.0f)) - ToGlm(p)));
     return best;
 }
 
 // Distance from p to the segment a-b by projection (glm).
 float SegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
 {
-    const glm::vec3 ab = G(b) - G(a);
-    const float t = glm::clamp(glm::dot(G(p) - G(a), ab) / glm::dot(ab, ab), 0.0f, 1.0f);
-    return glm::length(G(a) + ab * t - G(p));
+    const glm::vec3 ab = ToGlm(b) - ToGlm(a);
+    const float t = glm::clamp(glm::dot(ToGlm(p) - ToGlm(a), ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    return glm::length(ToGlm(a) + ab * t - ToGlm(p));
 }
 
 // Distance from p to the box surface or 0 inside, by glm.
 float BoxDistance(const AABB& box, const Vec3& p)
 {
-    const glm::vec3 c = G(box.center), h = G(box.halfExtents);
-    return glm::length(glm::clamp(G(p), c - h, c + h) - G(p));
+    const glm::vec3 c = ToGlm(box.center), h = ToGlm(box.halfExtents);
+    return glm::length(glm::clamp(ToGlm(p), c - h, c + h) - ToGlm(p));
 }
 }
 
@@ -136,14 +121,14 @@ TEST(Overlap, ObbSphere)
 // centre inside is pushed out through the nearest face.
 TEST(Overlap, ObbSphereMatchesReference)
 {
-    std::mt19937 rng(99);
+    MathTest::Rng rng(99);
     for (int iter = 0; iter < 2000; ++iter)
     {
         OBB o;
-        o.SetRotation(Uniform3(rng, -Pi, Pi));
-        o.SetScale(Uniform3(rng, 0.3f, 2));
-        o.SetPosition(Uniform3(rng, -1, 1));
-        const Sphere s(Uniform3(rng, -3, 3), std::uniform_real_distribution<float>(0.1f, 1)(rng));
+        o.SetRotation(rng.InBox(-Pi, Pi));
+        o.SetScale(rng.InBox(0.3f, 2));
+        o.SetPosition(rng.InBox(-1, 1));
+        const Sphere s(rng.InBox(-3, 3), rng.Uniform(0.1f, 1));
         const Vec3 local = o.rotation.Transpose() * (s.center - o.position);
         const AABB box(Vec3(0, 0, 0), o.scale);
         const float dist = BoxDistance(box, local);
@@ -194,13 +179,13 @@ TEST(Overlap, CapsuleSphereCases)
 // never exceeds the true one.
 TEST(Overlap, CapsuleSphereMatchesSampledDistance)
 {
-    std::mt19937 rng(5);
+    MathTest::Rng rng(5);
     for (int iter = 0; iter < 300; ++iter)
     {
-        const Capsule cap = MakeCapsule(std::uniform_real_distribution<float>(0.1f, 0.8f)(rng),
-                                        std::uniform_real_distribution<float>(0.2f, 2)(rng),
-                                        Uniform3(rng, -1, 1), Uniform3(rng, -1, 1).Unit());
-        const Sphere s(Uniform3(rng, -3, 3), std::uniform_real_distribution<float>(0.1f, 1)(rng));
+        const Capsule cap = MakeCapsule(rng.Uniform(0.1f, 0.8f),
+                                        rng.Uniform(0.2f, 2),
+                                        rng.InBox(-1, 1), rng.InBox(-1, 1).Unit());
+        const Sphere s(rng.InBox(-3, 3), rng.Uniform(0.1f, 1));
         const Vec3 p1 = cap.center - cap.axis * cap.halfLength, p2 = cap.center + cap.axis * cap.halfLength;
         const float dist = SampledSegmentDistance(s.center, p1, p2);
         const float reach = cap.radius + s.radius;
@@ -276,14 +261,14 @@ TEST(Overlap, ObbCapsule)
 // in contact, and contacts have unit normals and finite depths.
 TEST(Overlap, CapsuleBoxIsSoundAgainstSampledDistance)
 {
-    std::mt19937 rng(17);
+    MathTest::Rng rng(17);
     int contacts = 0;
     for (int iter = 0; iter < 400; ++iter)
     {
-        const AABB box(Uniform3(rng, -0.5f, 0.5f), Uniform3(rng, 0.3f, 1.5f));
-        const Capsule cap = MakeCapsule(std::uniform_real_distribution<float>(0.1f, 0.6f)(rng),
-                                        std::uniform_real_distribution<float>(0.1f, 2)(rng),
-                                        Uniform3(rng, -2.5f, 2.5f), Uniform3(rng, -1, 1).Unit());
+        const AABB box(rng.InBox(-0.5f, 0.5f), rng.InBox(0.3f, 1.5f));
+        const Capsule cap = MakeCapsule(rng.Uniform(0.1f, 0.6f),
+                                        rng.Uniform(0.1f, 2),
+                                        rng.InBox(-2.5f, 2.5f), rng.InBox(-1, 1).Unit());
         const Vec3 p1 = cap.center - cap.axis * cap.halfLength, p2 = cap.center + cap.axis * cap.halfLength;
         float dist = FLT_MAX;
         for (int i = 0; i <= 1000; ++i)
@@ -318,15 +303,15 @@ TEST(CapsuleBoxRegion, SegmentCylinder)
 // The first touch of the region's edges against dense sampling of the segment.
 TEST(CapsuleBoxRegion, FirstTouchMatchesSampling)
 {
-    std::mt19937 rng(3);
+    MathTest::Rng rng(3);
     const int regions[][2] = {{7, 0}, {0, 7}, {1, 6}, {5, 2}, {3, 0}, {0, 6}, {1, 4}, {2, 1}};
     int hits = 0;
     for (int iter = 0; iter < 400; ++iter)
     {
-        const AABB box(Vec3(0, 0, 0), Uniform3(rng, 0.5f, 1.5f));
+        const AABB box(Vec3(0, 0, 0), rng.InBox(0.5f, 1.5f));
         const int below = regions[iter % 8][0], above = regions[iter % 8][1];
-        const float r = std::uniform_real_distribution<float>(0.1f, 0.6f)(rng);
-        const Vec3 sa = Uniform3(rng, -3, 3), sb = Uniform3(rng, -3, 3);
+        const float r = rng.Uniform(0.1f, 0.6f);
+        const Vec3 sa = rng.InBox(-3, 3), sb = rng.InBox(-3, 3);
 
         // The region's edges: from the corner to each neighbour it names.
         const int corner = above;

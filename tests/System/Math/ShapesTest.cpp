@@ -7,11 +7,10 @@
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
-#include "ShapeTestUtil.h"
+#include "System/Math/MathTestUtil.h"
 
 #include <cfloat>
 #include <cmath>
-#include <random>
 
 using namespace OrvaneEngine;
 
@@ -154,23 +153,14 @@ TEST(Shapes, SegmentClosestPointsCases)
     ExpectNear(p.second, {2, 0, 0});
 }
 
-namespace
-{
-Vec3 RandomVec(std::mt19937& rng, float lo, float hi)
-{
-    std::uniform_real_distribution<float> d(lo, hi);
-    return {d(rng), d(rng), d(rng)};
-}
-}
-
 // Dense sampling of both segments as a reference for the closest distance.
 TEST(Shapes, SegmentClosestPointsMatchSampling)
 {
-    std::mt19937 rng(1234);
+    MathTest::Rng rng(1234);
     for (int iter = 0; iter < 200; ++iter)
     {
-        const Line a(RandomVec(rng, -3, 3), RandomVec(rng, -3, 3));
-        const Line b(RandomVec(rng, -3, 3), RandomVec(rng, -3, 3));
+        const Line a(rng.InBox(-3, 3), rng.InBox(-3, 3));
+        const Line b(rng.InBox(-3, 3), rng.InBox(-3, 3));
         const auto [pa, pb] = a.ClosestPoint(b);
         const float got = (pa - pb).Length();
         // Points lie on their segments.

@@ -5,14 +5,14 @@
 #include "System/Math/Line.h"
 #include "System/Math/Sphere.h"
 
-#include "ShapeTestUtil.h"
+#include "System/Math/MathTestUtil.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <random>
 
 using namespace OrvaneEngine;
+using MathTest::MakeCapsule;
 
 namespace
 {
@@ -24,12 +24,6 @@ Triangle Make(Vec3 a, Vec3 b, Vec3 c)
 }
 
 const Triangle Unit = Make({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
-
-Vec3 Uniform3(std::mt19937& rng, float lo, float hi)
-{
-    std::uniform_real_distribution<float> d(lo, hi);
-    return {d(rng), d(rng), d(rng)};
-}
 }
 
 TEST(Triangle, Planes)
@@ -115,14 +109,14 @@ TEST(Triangle, SphereBeyondAnObtuseCornerFindsTheNearerEdge)
 // Sphere contacts against the distance found by sampling the triangle densely.
 TEST(Triangle, SphereContactsMatchSampledDistance)
 {
-    std::mt19937 rng(8);
+    MathTest::Rng rng(8);
     for (int iter = 0; iter < 150; ++iter)
     {
-        const Vec3 a = Uniform3(rng, -1, 1), b = Uniform3(rng, -1, 1), c = Uniform3(rng, -1, 1);
+        const Vec3 a = rng.InBox(-1, 1), b = rng.InBox(-1, 1), c = rng.InBox(-1, 1);
         if (((b - a) ^ (c - a)).Length() < 0.1f)
             continue;
         const Triangle tri = Make(a, b, c);
-        const Sphere s(Uniform3(rng, -1.5f, 1.5f), std::uniform_real_distribution<float>(0.2f, 1)(rng));
+        const Sphere s(rng.InBox(-1.5f, 1.5f), rng.Uniform(0.2f, 1));
         float best = FLT_MAX;
         Vec3 nearest;
         constexpr int N = 300;
@@ -153,8 +147,7 @@ TEST(Triangle, SphereContactsMatchSampledDistance)
 TEST(Triangle, CapsuleContacts)
 {
     // The segment pierces the interior: sphere contact at the piercing point.
-    Capsule c(0.5f, {0.25f, 0.25f, 0.5f}, {0, 0, 1});
-    c.halfLength = 1;
+    Capsule c = MakeCapsule(0.5f, 1, {0.25f, 0.25f, 0.5f}, {0, 0, 1});
     Collision col = Unit.GetCollision(c);
     ASSERT_EQ(col.contactCount, 1u);
     ExpectNear(col.contacts[0].point, {0.25f, 0.25f, 0});
@@ -166,8 +159,7 @@ TEST(Triangle, CapsuleContacts)
     ExpectNear(col.collisionNormal, {0, 0, 1});
 
     // Lying above the triangle: the lower end's sphere.
-    Capsule lying(0.5f, {0.3f, 0.3f, 0.2f}, Vec3(1, -1, 1).Unit());
-    lying.halfLength = 0.1f;
+    const Capsule lying = MakeCapsule(0.5f, 0.1f, {0.3f, 0.3f, 0.2f}, Vec3(1, -1, 1).Unit());
     col = Unit.GetCollision(lying);
     ASSERT_EQ(col.contactCount, 1u);
     ExpectNear(col.collisionNormal, {0, 0, -1});
@@ -175,8 +167,7 @@ TEST(Triangle, CapsuleContacts)
     EXPECT_NEAR(col.penetration, 0.5f - lower.z, 1e-5f);
 
     // Beside the triangle, out of reach and within reach.
-    Capsule beside(0.3f, {-0.5f, 0.5f, 0}, {0, 0, 1});
-    beside.halfLength = 1;
+    Capsule beside = MakeCapsule(0.3f, 1, {-0.5f, 0.5f, 0}, {0, 0, 1});
     EXPECT_EQ(Unit.GetCollision(beside).contactCount, 0u);
     beside.center = {-0.2f, 0.5f, 0};
     col = Unit.GetCollision(beside);
@@ -286,14 +277,14 @@ float SatOverlap(const Vec3 (&v)[3], const Vec3& h)
 
 TEST(TriangleBox, RandomTrianglesAgreeWithSeparatingAxes)
 {
-    std::mt19937 rng(31);
+    MathTest::Rng rng(31);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {
-        const Vec3 h = Uniform3(rng, 0.3f, 1.5f);
-        const Vec3 centre = Uniform3(rng, -2, 2);
-        const Vec3 v[3] = {centre + Uniform3(rng, -1, 1), centre + Uniform3(rng, -1, 1),
-                           centre + Uniform3(rng, -1, 1)};
+        const Vec3 h = rng.InBox(0.3f, 1.5f);
+        const Vec3 centre = rng.InBox(-2, 2);
+        const Vec3 v[3] = {centre + rng.InBox(-1, 1), centre + rng.InBox(-1, 1),
+                           centre + rng.InBox(-1, 1)};
         if (((v[1] - v[0]) ^ (v[2] - v[0])).Length() < 0.05f)
             continue;
         const float sat = SatOverlap(v, h);
