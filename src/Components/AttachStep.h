@@ -2,6 +2,8 @@
 
 #include "Components/ComponentTypes.h"
 
+#include <type_traits>
+
 namespace OrvaneEngine
 {
 class Component;
@@ -31,17 +33,7 @@ void AttachStep(GameObjectFactory& factory, Decal& component);
 // GameObject::AddComponent wires every type as above except these, which only the
 // loaders attach.
 template <typename T>
-inline constexpr bool kWiredByAddComponent = true;
-template <>
-inline constexpr bool kWiredByAddComponent<MeshCollider> = false;
-template <>
-inline constexpr bool kWiredByAddComponent<CharacterController> = false;
-template <>
-inline constexpr bool kWiredByAddComponent<Grid> = false;
-template <>
-inline constexpr bool kWiredByAddComponent<LineRenderer> = false;
-template <>
-inline constexpr bool kWiredByAddComponent<ActionControl> = false;
-template <>
-inline constexpr bool kWiredByAddComponent<FSM> = false;
+inline constexpr bool kWiredByAddComponent =
+    !(std::is_same_v<T, MeshCollider> || std::is_same_v<T, CharacterController> || std::is_same_v<T, Grid> ||
+      std::is_same_v<T, LineRenderer> || std::is_same_v<T, ActionControl> || std::is_same_v<T, FSM>);
 }

@@ -28,8 +28,6 @@ Vec3 EulerDegrees(const Mat3x3& m)
     return {r.x * 180.0f / kPi, r.y * 180.0f / kPi, r.z * 180.0f / kPi};
 }
 
-Vec3 Translation(const Mat4x4& m) { return {m.m[3], m.m[7], m.m[11]}; }
-
 // The remainder of a by 360 in (-180, 180], exactly: fmod is exact, and so is the shift.
 float ExactWrap(float a)
 {
@@ -153,16 +151,13 @@ void Transform::SetWorldPosition(const Vec3& p)
     m_worldPosition = p;
     if (const Transform* parent = m_parent.Get())
     {
+        // The offset along each of the parent's axes, in units of that axis.
         const Vec3 d = p - parent->m_worldPosition;
-        const Mat4x4& m = parent->m_matrix;
-        Vec3 local;
-        float* out[3] = {&local.x, &local.y, &local.z};
-        for (unsigned i = 0; i < 3; ++i)
-        {
-            const Vec3 c = m.GetCol3(i);
-            *out[i] = (d * c) / c.LengthSqr();
-        }
-        m_localPosition = local;
+        auto along = [&](unsigned i) {
+            const Vec3 axis = parent->m_matrix.GetCol3(i);
+            return (d * axis) / axis.LengthSqr();
+        };
+        m_localPosition = Vec3(along(0), along(1), along(2));
     }
     else
         m_localPosition = p;
@@ -239,7 +234,7 @@ void Transform::UpdateMatrix()
         m_localRight = m_right;
     }
     m_worldScale = parent ? parent->m_worldScale.SpecialScale(m_localScale) : m_localScale;
-    m_worldPosition = Translation(m_matrix);
+    m_worldPosition = m_matrix.GetCol3(3);
 
     for (const OERef<Transform>& child : m_children)
         child.GetRef().UpdateMatrix();
@@ -348,18 +343,9 @@ void Transform::AddChild(OERef<Transform> child)
     c->m_localScale = c->m_localScale.SpecialScale(Vec3(1 / ws.x, 1 / ws.y, 1 / ws.z));
 
     Mat4x4 w = m_matrix * Mat4x4::CreateTransformationMat(c->m_localScale, ToRadians(c->m_localRotation), Vec3());
-    w.m[3] = c->m_localPosition.x;
-    w.m[7] = c->m_localPosition.y;
-    w.m[11] = c->m_localPosition.z;
+    w.SetCol3(3, c->m_localPosition);
     c->m_matrix = w;
-
-    const Mat3x3 inv3 = m_matrix.GetMat3x3().GetInverseMatrix();
-    const Vec3 t = -(inv3 * Translation(m_matrix));
-    Mat4x4 inverseMatrix(inv3);
-    inverseMatrix.m[3] = t.x;
-    inverseMatrix.m[7] = t.y;
-    inverseMatrix.m[11] = t.z;
-    c->m_localPosition = Translation(inverseMatrix * w);
+    c->m_localPosition = (m_matrix.Inverse() * w).GetCol3(3);
 
     if (PassesEventGate())
         EventDispatcher(TransformEventsOf(*this)).DispatchEvent<ParentEvent>(OwnerId(*this), OwnerId(*c));
@@ -371,7 +357,7 @@ void Transform::Detach(OERef<Transform> child, bool withEvent)
     if (entry == m_children.end())
         return;
     Transform& c = entry->GetRef();
-    c.m_worldPosition = Translation(c.m_matrix);
+    c.m_worldPosition = c.m_matrix.GetCol3(3);
     c.m_localPosition = c.m_worldPosition;
     c.m_localScale = c.m_localScale.SpecialScale(m_worldScale);
     c.SetLocalRotation(EulerDegrees(c.GetRotationMatrix3()));

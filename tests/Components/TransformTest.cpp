@@ -14,8 +14,7 @@ using namespace ObjectTest;
 
 namespace
 {
-Transform& T(GameObject* o) { return *o->GetComponent<Transform>(); }
-OERef<Transform> Ref(GameObject* o) { return OERef<Transform>(T(o).GetComponentID()); }
+Transform& T(GameObject* o) { return TransformOf(o); }
 
 glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
 

@@ -126,10 +126,8 @@ void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* o
 }
 
 template <typename T>
-void ComponentFactory<T>::AttachFromArchetype(Component& base, bool withEvents)
+void ComponentFactory<T>::AttachFromArchetype([[maybe_unused]] Component& base, [[maybe_unused]] bool withEvents)
 {
-    (void)base;
-    (void)withEvents;
     // The camera's own reading of its document makes its frame buffers.
     if constexpr (!std::is_same_v<T, Camera>)
     {
@@ -142,6 +140,5 @@ void ComponentFactory<T>::AttachFromArchetype(Component& base, bool withEvents)
         }
         AttachStep(services, component);
     }
-
 }
 }

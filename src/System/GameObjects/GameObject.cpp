@@ -72,6 +72,12 @@ void GameObject::SetIfEnabled(bool enabled)
         child->SetIfEnabled(enabled);
 }
 
+void GameObject::AnnounceTransformEdit()
+{
+    EventDispatcher(m_factory->GetTransformEventManager()).DispatchEvent<TransformEditEvent>(this);
+    m_transformEdit = false;
+}
+
 void GameObject::Update()
 {
     if (!m_alive || !m_enabled || m_setToDestroy)
@@ -79,10 +85,7 @@ void GameObject::Update()
     m_events.Update();
     // While play runs the flag stays set; the game program always runs it.
     if (m_transformEdit && !m_factory->IfGameRunning())
-    {
-        EventDispatcher(m_factory->GetTransformEventManager()).DispatchEvent<TransformEditEvent>(this);
-        m_transformEdit = false;
-    }
+        AnnounceTransformEdit();
 }
 
 void GameObject::UpdateSpecial()
@@ -91,10 +94,7 @@ void GameObject::UpdateSpecial()
         return;
     m_events.Update();
     if (m_transformEdit)
-    {
-        EventDispatcher(m_factory->GetTransformEventManager()).DispatchEvent<TransformEditEvent>(this);
-        m_transformEdit = false;
-    }
+        AnnounceTransformEdit();
 }
 
 void GameObject::Destroy()
@@ -145,16 +145,21 @@ GameObject* GameObject::GetParent()
     return parent ? parent->GetOwner() : nullptr;
 }
 
+GameObject* GameObject::DirectChild(const Transform& transform, const std::string& name)
+{
+    for (const OERef<Transform>& child : transform.GetChildList())
+    {
+        GameObject* object = child.GetRef().GetOwner();
+        if (object && object->m_name == name)
+            return object;
+    }
+    return nullptr;
+}
+
 GameObject* GameObject::GetChild(const std::string& name)
 {
-    if (Transform* transform = OwnTransform())
-        for (const OERef<Transform>& child : transform->GetChildList())
-        {
-            GameObject* object = child.GetRef().GetOwner();
-            if (object && object->m_name == name)
-                return object;
-        }
-    return nullptr;
+    Transform* transform = OwnTransform();
+    return transform ? DirectChild(*transform, name) : nullptr;
 }
 
 GameObject* GameObject::GetChild(unsigned index)
@@ -170,12 +175,8 @@ GameObject* GameObject::GetChildFamily(const std::string& name) const
     Transform* transform = OwnTransform();
     if (!transform)
         return nullptr;
-    for (const OERef<Transform>& child : transform->GetChildList())
-    {
-        GameObject* object = child.GetRef().GetOwner();
-        if (object && object->m_name == name)
-            return object;
-    }
+    if (GameObject* direct = DirectChild(*transform, name))
+        return direct;
     for (const OERef<Transform>& child : transform->GetChildList())
         if (GameObject* object = child.GetRef().GetOwner())
             if (GameObject* found = object->GetChildFamily(name))

@@ -147,6 +147,10 @@ private:
     // Gives every descendant's slot back and tears it down, deepest first.
     void DestroyDescendants();
     Transform* OwnTransform() const;
+    // The first direct child of transform's object with the name; null when none has it.
+    static GameObject* DirectChild(const Transform& transform, const std::string& name);
+    // TransformEditEvent for this object on the transform manager, and the flag cleared.
+    void AnnounceTransformEdit();
 
     // What every frame pass reads comes first, so a pass touches one cache line of an
     // object that has nothing to do (the manager's first member is its posted flag).

@@ -37,6 +37,18 @@ bool StaysInFolder(const std::string& name)
     return true;
 }
 
+// The listed document; an unlisted name gives null in the game program and throws
+// OEException NOT_FOUND "Archetype: <name> Not Found" elsewhere.
+const json* FindArchetype(const GameObjectFactory::ArchetypeList& archetypes, const std::string& name)
+{
+    auto listed = archetypes.find(name);
+    if (listed != archetypes.end())
+        return &listed->second;
+    if (IsGameBuild())
+        return nullptr;
+    throw OEException(OEException::NOT_FOUND, "Archetype: " + name + " Not Found");
+}
+
 [[noreturn]] void Rethrow(const std::string& line, const std::exception* e)
 {
     std::cout << line;
@@ -116,16 +128,12 @@ GameObject* GameObjectFactory::CreateGameObjectAtPosition(const json& archetype,
 
 GameObject* GameObjectFactory::CreateArchetype(const std::string& name)
 {
-    auto listed = m_archetypes.find(name);
-    if (listed == m_archetypes.end())
-    {
-        if (IsGameBuild())
-            return nullptr;
-        throw OEException(OEException::NOT_FOUND, "Archetype: " + name + " Not Found");
-    }
+    const json* archetype = FindArchetype(m_archetypes, name);
+    if (!archetype)
+        return nullptr;
     try
     {
-        return CreateGameObject(listed->second);
+        return CreateGameObject(*archetype);
     }
     catch (const std::exception& e)
     {
@@ -140,14 +148,8 @@ GameObject* GameObjectFactory::CreateArchetype(const std::string& name)
 
 GameObject* GameObjectFactory::CreateArchetypeAtPosition(const std::string& name, const Vec3& position)
 {
-    auto listed = m_archetypes.find(name);
-    if (listed == m_archetypes.end())
-    {
-        if (IsGameBuild())
-            return nullptr;
-        throw OEException(OEException::NOT_FOUND, "Archetype: " + name + " Not Found");
-    }
-    return CreateGameObjectAtPosition(listed->second, position);
+    const json* archetype = FindArchetype(m_archetypes, name);
+    return archetype ? CreateGameObjectAtPosition(*archetype, position) : nullptr;
 }
 
 void GameObjectFactory::RefreshArchetypeList(Window* window)

@@ -11,12 +11,10 @@ namespace OrvaneEngine
 {
 namespace
 {
-const char* const kTransformKey = "Transform";
+using LevelValidator::EntryNumber;
+using LevelValidator::IsEmptyRecord;
 
-bool IsEmptyRecord(const json& record)
-{
-    return record.is_null() || ((record.is_object() || record.is_array()) && record.empty());
-}
+const char* const kTransformKey = "Transform";
 
 // The "Obj_<n>" entries with n from 1 to count, in n order.
 std::vector<std::pair<unsigned, const json*>> ObjectEntries(const json& section, unsigned count)
@@ -27,11 +25,7 @@ std::vector<std::pair<unsigned, const json*>> ObjectEntries(const json& section,
         return entries;
     for (auto it = objects->begin(); it != objects->end(); ++it)
     {
-        const std::string& key = it.key();
-        if (key.size() < 5 || key.compare(0, 4, "Obj_") != 0 || key[4] == '0' || key.size() > 14 ||
-            !std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const unsigned long long n = std::stoull(key.substr(4));
+        const std::uint64_t n = EntryNumber(it.key(), "Obj_");
         if (n >= 1 && n <= count)
             entries.emplace_back(static_cast<unsigned>(n), &*it);
     }

@@ -1,5 +1,7 @@
 #include "System/GameObjects/LevelValidator.h"
 
+#include "System/GameObjects/PoolIndices.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace OrvaneEngine::LevelValidator
 {
 namespace
 {
-constexpr unsigned kPageSize = 64;
+constexpr unsigned kPageSize = PoolIndices::kDefaultPageSize;
 constexpr unsigned kNone = 0xFFFFFFFF;
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what)
@@ -70,11 +72,10 @@ unsigned RequiredUnsigned(const json& object, const std::string& where, const st
     return *v;
 }
 
-void RequiredType(const json& object, const std::string& where, const std::string& key, bool ok, const char* type)
+void RequiredType(const std::string& where, const std::string& key, bool ok, const char* type)
 {
     if (!ok)
         Refuse(where, Quoted(key) + " is not " + type);
-    (void)object;
 }
 
 // The pool keys, as the pool reads them, and what they must agree on.
@@ -118,7 +119,7 @@ PoolShape CheckPoolKeys(const json& section, const std::string& where)
                           std::to_string(shape.slots) + " slots");
 
     const json& free = Required(section, where, "FreeIndices");
-    RequiredType(section, where, "FreeIndices", free.is_array(), "an array");
+    RequiredType(where, "FreeIndices", free.is_array(), "an array");
     for (const json& entry : free)
     {
         const auto index = AsUnsigned(entry, where, "FreeIndices");
@@ -156,22 +157,6 @@ unsigned CheckSlotId(const json& entry, const std::string& where, const PoolShap
     return id;
 }
 
-// n for "<prefix>n" in decimal without leading zeros, 0 when the name is not of that form.
-std::uint64_t EntryNumber(const std::string& name, const std::string& prefix)
-{
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] == '0' ||
-        name.size() - prefix.size() > 10)
-        return 0;
-    std::uint64_t n = 0;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-    {
-        if (name[i] < '0' || name[i] > '9')
-            return 0;
-        n = n * 10 + unsigned(name[i] - '0');
-    }
-    return n;
-}
-
 void CheckObjects(const json& section, const PoolShape& shape)
 {
     auto objects = section.find("GameObjects");
@@ -190,8 +175,8 @@ void CheckObjects(const json& section, const PoolShape& shape)
         if (!entry.is_object())
             Refuse(where, "is not an object");
         CheckSlotId(entry, where, shape, taken);
-        RequiredType(entry, where, "Enabled", Required(entry, where, "Enabled").is_boolean(), "a boolean");
-        RequiredType(entry, where, "Name", Required(entry, where, "Name").is_string(), "a string");
+        RequiredType(where, "Enabled", Required(entry, where, "Enabled").is_boolean(), "a boolean");
+        RequiredType(where, "Name", Required(entry, where, "Name").is_string(), "a string");
         RequiredUnsigned(entry, where, "Tag");
     }
 }
@@ -287,7 +272,7 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
             link.parent = *p;
         }
         const json& children = Required(entry, at, "Child");
-        RequiredType(entry, at, "Child", children.is_array(), "an array");
+        RequiredType(at, "Child", children.is_array(), "an array");
         for (const json& child : children)
         {
             const auto c = AsUnsigned(child, at, "Child");
@@ -300,19 +285,14 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
         CheckTransformLinks(links, where);
 }
 
-bool IsEmptyRecord(const json& record)
-{
-    return record.is_null() || ((record.is_object() || record.is_array()) && record.empty());
-}
-
 void CheckArchetypeAt(const json& document, const std::string& where, unsigned depth)
 {
     if (depth > kMaxArchetypeDepth)
         Refuse(where, "is nested deeper than " + std::to_string(kMaxArchetypeDepth) + " levels");
     if (!document.is_object())
         Refuse(where, "is not an object");
-    RequiredType(document, where, "Enabled", Required(document, where, "Enabled").is_boolean(), "a boolean");
-    RequiredType(document, where, "Name", Required(document, where, "Name").is_string(), "a string");
+    RequiredType(where, "Enabled", Required(document, where, "Enabled").is_boolean(), "a boolean");
+    RequiredType(where, "Name", Required(document, where, "Name").is_string(), "a string");
     RequiredUnsigned(document, where, "Tag");
     auto components = document.find("Components");
     if (components != document.end() && !components->is_object())
@@ -328,6 +308,26 @@ void CheckArchetypeAt(const json& document, const std::string& where, unsigned d
             CheckArchetypeAt(*child, where + "." + name, depth + 1);
     }
 }
+}
+
+std::uint64_t EntryNumber(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] == '0' ||
+        name.size() - prefix.size() > 10)
+        return 0;
+    std::uint64_t n = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+    {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        n = n * 10 + unsigned(name[i] - '0');
+    }
+    return n;
+}
+
+bool IsEmptyRecord(const json& record)
+{
+    return record.is_null() || ((record.is_object() || record.is_array()) && record.empty());
 }
 
 void CheckSection(const json& section, const std::vector<std::string>& typeKeys, const std::string& transformKey)

@@ -2,6 +2,7 @@
 
 #include "Core/Json.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,5 +33,11 @@ void CheckSection(const json& section, const std::vector<std::string>& typeKeys,
 
 // An archetype document with its children.
 void CheckArchetype(const json& document);
+
+// n for "<prefix>n" in decimal without leading zeros; 0 when the name is not of that form.
+// The loaders read the entries ("Obj_<n>", "Data_<n>") the checks passed by this rule.
+std::uint64_t EntryNumber(const std::string& name, const std::string& prefix);
+// A record with nothing in it, which the loaders treat as absent.
+bool IsEmptyRecord(const json& record);
 }
 }

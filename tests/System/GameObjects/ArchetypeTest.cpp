@@ -3,12 +3,11 @@
 #include "Components/MeshRenderer.h"
 #include "Core/OEException.h"
 #include "Core/Window.h"
+#include "Support/TempDirectory.h"
 #include "System/GameObjects/LevelValidator.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 using namespace OrvaneEngine;
 using namespace OrvaneEngine::Testing;
@@ -20,18 +19,7 @@ namespace
 class Archetypes : public FactoryFixture
 {
 protected:
-    Archetypes() : m_old(fs::current_path())
-    {
-        char pattern[] = "/tmp/orvane-archetypes-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        fs::current_path(m_dir);
-        fs::create_directories("Archetypes/sub");
-    }
-    ~Archetypes() override
-    {
-        fs::current_path(m_old);
-        fs::remove_all(m_dir);
-    }
+    Archetypes() { fs::create_directories("Archetypes/sub"); }
 
     static std::string Read(const std::string& path)
     {
@@ -53,8 +41,7 @@ protected:
     Window window{nullptr, 0, 64, 64};
 
 private:
-    fs::path m_old;
-    std::string m_dir;
+    OrvaneTest::TempDirectory m_dir{true};
 };
 
 std::string MessageOf(const std::function<void()>& call)
@@ -152,11 +139,9 @@ TEST_F(Archetypes, BrokenFilesAreSkippedWithOneLineEach)
     for (const auto& [path, text] : corpus)
         std::ofstream(path) << text;
 
-    std::stringstream out;
-    auto* old = std::cout.rdbuf(out.rdbuf());
+    testing::internal::CaptureStdout();
     factory.RefreshArchetypeList(&window);
-    std::cout.rdbuf(old);
-    const std::string lines = out.str();
+    const std::string lines = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(factory.GetArchetypeList().size(), 1u);
     EXPECT_EQ(factory.GetArchetypeList().count("Crate"), 1u);

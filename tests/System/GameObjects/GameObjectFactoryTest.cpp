@@ -5,8 +5,6 @@
 #include "System/Event/EventListener.h"
 #include "System/Event/ObjectEvents.h"
 
-#include <sstream>
-
 using namespace OrvaneEngine;
 using namespace OrvaneEngine::Testing;
 
@@ -163,12 +161,10 @@ TEST_F(FactoryPasses, TagsAndTheSettingsDocument)
     // A settings file without tags, or with broken ones, keeps the list and says so once.
     for (const json& broken : {json::object(), json{{"Tags", 3}}, json{{"Tags", {{"X", "y"}}}}})
     {
-        std::stringstream out;
-        auto* old = std::cout.rdbuf(out.rdbuf());
+        testing::internal::CaptureStdout();
         other.DeserializeSystem(broken);
-        std::cout.rdbuf(old);
+        const std::string text = testing::internal::GetCapturedStdout();
         EXPECT_EQ(other.GetTagList(), factory.GetTagList());
-        const std::string text = out.str();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         EXPECT_NE(text.find("\"Tags\""), std::string::npos);
     }

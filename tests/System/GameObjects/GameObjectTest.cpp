@@ -20,9 +20,6 @@ struct Pinged
     EventListener listener;
     void OnPing(PingEvent*) { ++count; }
 };
-
-Transform& TransformOf(GameObject* o) { return *o->GetComponent<Transform>(); }
-OERef<Transform> Ref(GameObject* o) { return OERef<Transform>(TransformOf(o).GetComponentID()); }
 }
 
 TEST(GameObjectTest, EveryFieldHasAValueBeforeInitialize)

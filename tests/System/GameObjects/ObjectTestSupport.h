@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/EngineState.h"
+#include "Support/FactoryFixture.h"
 #include "System/Event/EventListener.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/ObjectEvents.h"
@@ -13,11 +13,10 @@ namespace ObjectTest
 {
 using namespace OrvaneEngine;
 
-struct FakeEngine : EngineState
-{
-    bool running = false;
-    bool IfGameRunning() const override { return running; }
-};
+using Testing::FakeEngine;
+
+inline Transform& TransformOf(GameObject* o) { return *o->GetComponent<Transform>(); }
+inline OERef<Transform> Ref(GameObject* o) { return OERef<Transform>(TransformOf(o).GetComponentID()); }
 
 // A factory wired to its two managers and an engine, with the component factories made
 // (the game program's constructor makes them itself).
