@@ -49,10 +49,7 @@ private:
 class EngineHost
 {
 public:
-    EngineHost() : m_home(std::make_unique<TempDirectory>()), m_work(std::make_unique<TempDirectory>(true))
-    {
-        m_homeVar.emplace("HOME", m_home->Path().c_str());
-    }
+    EngineHost() = default;
     ~EngineHost()
     {
         if (engine)
@@ -109,18 +106,18 @@ public:
         engine->TerminateEngine();
     }
 
-    const std::filesystem::path& Work() const { return m_work->Path(); }
-    const std::filesystem::path& Home() const { return m_home->Path(); }
-    void WriteFile(const std::string& relative, const std::string& text) const { m_work->WriteFile(relative, text); }
+    const std::filesystem::path& Work() const { return m_work.Path(); }
+    const std::filesystem::path& Home() const { return m_home.Path(); }
+    void WriteFile(const std::string& relative, const std::string& text) const { m_work.WriteFile(relative, text); }
 
     std::unique_ptr<::Window> window;
     std::unique_ptr<OrvaneEngine::Orvane> engine;
 
 private:
-    std::unique_ptr<TempDirectory> m_home;
-    std::unique_ptr<TempDirectory> m_work;
+    TempDirectory m_home;
+    TempDirectory m_work{true};
     ScopedEnv m_profile{"USERPROFILE", nullptr};
-    std::optional<ScopedEnv> m_homeVar;
+    ScopedEnv m_homeVar{"HOME", m_home.Path().c_str()};
 };
 
 inline std::string ReadText(const std::filesystem::path& path)
