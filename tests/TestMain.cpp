@@ -1,13 +1,10 @@
-#include <gtest/gtest.h>
+#include "Support/Display.h"
 
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    // Keep Mesa's driver loaded for the whole run: unloaded with the last window, its
-    // allocations would show as leaks from an unknown module under LeakSanitizer.
-    dlopen("swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    OrvaneTest::PinGlDriver();
     // Worker threads exist in many tests; re-executing the binary keeps death tests sound.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleTest(&argc, argv);

@@ -14,7 +14,6 @@ void GameStateManager::SetupGSM(Orvane* root, ResourceManager* resources, GameOb
                                 AudioManager* audio, FSMSystem* fsm, std::vector<System*>* systems)
 {
     m_root = root;
-    m_resources = resources;
     m_level.SetupLevel(this, resources, factory, input, graphics, collision, scripts, audio, fsm, systems);
 }
 

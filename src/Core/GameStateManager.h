@@ -76,6 +76,5 @@ private:
     bool m_async = false;
     Level m_level;
     Orvane* m_root = nullptr;
-    ResourceManager* m_resources = nullptr;
 };
 }

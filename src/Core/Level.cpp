@@ -31,20 +31,17 @@ Level::~Level()
     StopLoader();
 }
 
-void Level::SetupLevel(GameStateManager* gsm, ResourceManager* resources, GameObjectFactory* factory, Input* input,
-                       Graphics* graphics, CollisionSystem* collision, ScriptManager* scripts, AudioManager* audio,
-                       FSMSystem* fsm, std::vector<System*>* systems)
+// Input, collision, the state machines and the system list are not needed to load a level.
+void Level::SetupLevel(GameStateManager* gsm, ResourceManager* resources, GameObjectFactory* factory, Input*,
+                       Graphics* graphics, CollisionSystem*, ScriptManager* scripts, AudioManager* audio, FSMSystem*,
+                       std::vector<System*>*)
 {
     m_gsm = gsm;
     m_resources = resources;
     m_factory = factory;
-    m_input = input;
     m_graphics = graphics;
-    m_collision = collision;
     m_scripts = scripts;
     m_audio = audio;
-    m_fsm = fsm;
-    m_systems = systems;
 }
 
 bool Level::LoadLevel(std::string const& name)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Core/Json.h"
-#include "System/Event/EventListener.h"
 
 #include <atomic>
 #include <memory>
@@ -94,21 +93,16 @@ private:
     json MakeDocument() const;
 
     GameStateManager* m_gsm = nullptr;
-    Input* m_input = nullptr;
     Graphics* m_graphics = nullptr;
     AudioManager* m_audio = nullptr;
-    CollisionSystem* m_collision = nullptr;
     ScriptManager* m_scripts = nullptr;
-    FSMSystem* m_fsm = nullptr;
     std::string m_currentName = kDefaultName;
-    std::vector<System*>* m_systems = nullptr;
     GameObjectFactory* m_factory = nullptr;
     ResourceManager* m_resources = nullptr;
     bool m_loadRequested = false;
     bool m_async = false;
     bool m_restartRequested = false;
     std::string m_requestedName = kDefaultName;
-    EventListener m_listener;
 
     // The loader thread and what it hands over: its "Graphics" section is applied at the
     // swap on the main thread, as it changes the live renderer.

@@ -24,13 +24,6 @@ namespace OrvaneEngine
 {
 namespace
 {
-// Creation failures are ignored: the writers into a missing folder report their own.
-void CreateFolderWhenMissing(std::string const& path)
-{
-    if (!PlatformPath::DirectoryExists(path))
-        PlatformPath::CreateDirectory(path);
-}
-
 // USERPROFILE where it is set, else HOME, in the engine's spelling.
 std::string UserFolder()
 {
@@ -52,40 +45,20 @@ Orvane::~Orvane()
 }
 
 template <typename T>
-T* Orvane::CreateSystem()
+void Orvane::CreateSystem(T*& cached)
 {
-    T* system = new T;
-    m_systems.push_back(system);
-    if constexpr (std::is_same_v<T, Graphics>)
-        m_graphics = system;
-    else if constexpr (std::is_same_v<T, CollisionSystem>)
-        m_collision = system;
-    else if constexpr (std::is_same_v<T, PhysicsSystem>)
-        m_physics = system;
-    else if constexpr (std::is_same_v<T, ActionSystem>)
-        m_action = system;
-    else if constexpr (std::is_same_v<T, ScriptManager>)
-        m_scriptManager = system;
-    else if constexpr (std::is_same_v<T, ParticleSystem>)
-        m_particles = system;
-    else if constexpr (std::is_same_v<T, TrailSystem>)
-        m_trails = system;
-    else if constexpr (std::is_same_v<T, AudioManager>)
-        m_audio = system;
-    else if constexpr (std::is_same_v<T, FSMSystem>)
-        m_fsm = system;
-    return system;
+    cached = new T;
+    m_systems.push_back(cached);
 }
 
 void Orvane::CreateSaveFolders()
 {
-    m_saveFolder = UserFolder() + "\\Documents\\Games\\";
-    // Documents itself may be missing on a fresh account.
-    CreateFolderWhenMissing(UserFolder() + "\\Documents\\");
-    CreateFolderWhenMissing(m_saveFolder);
-    m_saveFolder += kGameTitle + "\\";
-    CreateFolderWhenMissing(m_saveFolder);
-    CreateFolderWhenMissing(m_saveFolder + "Data\\");
+    const std::string documents = UserFolder() + "\\Documents\\";
+    m_saveFolder = documents + "Games\\" + kGameTitle + "\\";
+    // Documents itself may be missing on a fresh account. Creation failures are ignored:
+    // the writers into a missing folder report their own.
+    for (const std::string& folder : {documents, documents + "Games\\", m_saveFolder, m_saveFolder + "Data\\"})
+        PlatformPath::CreateDirectory(folder);
 }
 
 bool Orvane::StartEngine(bool console)
@@ -111,15 +84,15 @@ bool Orvane::StartEngine(bool console)
     m_resourceManager.SetSystemEventManager(&m_systemEventManager);
     m_resourceManager.Initialize();
 
-    CreateSystem<CollisionSystem>();
-    CreateSystem<PhysicsSystem>();
-    CreateSystem<AudioManager>();
-    CreateSystem<ActionSystem>();
-    CreateSystem<ParticleSystem>();
-    CreateSystem<TrailSystem>();
-    CreateSystem<ScriptManager>();
-    CreateSystem<FSMSystem>();
-    CreateSystem<Graphics>();
+    CreateSystem(m_collision);
+    CreateSystem(m_physics);
+    CreateSystem(m_audio);
+    CreateSystem(m_action);
+    CreateSystem(m_particles);
+    CreateSystem(m_trails);
+    CreateSystem(m_scriptManager);
+    CreateSystem(m_fsm);
+    CreateSystem(m_graphics);
 
     m_input.InitializeSystem();
     m_physics->SetCollisionSystem(m_collision);
@@ -134,7 +107,7 @@ bool Orvane::StartEngine(bool console)
     m_factory.SetEngineSystem(this);
     m_factory.SetCollisionSystem(m_collision);
     m_factory.SetActionSystem(m_action);
-    m_factory.SetParticleSystem(GetSystem<ParticleSystem>());
+    m_factory.SetParticleSystem(m_particles);
     m_input.SetGameObjectFactory(&m_factory);
     m_input.SetProfiler(&m_profiler);
 
@@ -213,7 +186,7 @@ void Orvane::SetUpEngine()
 
     for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\", "Levels\\",
                                "Actions\\"})
-        CreateFolderWhenMissing(folder);
+        PlatformPath::CreateDirectory(folder);
 }
 
 void Orvane::TerminateEngine()

@@ -137,8 +137,9 @@ private:
     // The per-system settings document written into folder.
     void WriteSystems(const std::string& folder) const;
 
+    // Creates a system into its cached pointer and appends it to the walk order.
     template <typename T>
-    T* CreateSystem();
+    void CreateSystem(T*& cached);
     void CreateSaveFolders();
     json MakeSystemsDocument() const;
     // Spins until the end-of-frame garbage collection and collision refresh have finished.

@@ -18,8 +18,7 @@ const std::string kSystemsFile = "Systems.sysdat";
 // Nothing else creates the working directory's data folder.
 bool WriteDataFile(std::string const& folder, std::string const& file, json const& document)
 {
-    if (!PlatformPath::DirectoryExists(folder))
-        PlatformPath::CreateDirectory(folder);
+    PlatformPath::CreateDirectory(folder); // fails harmlessly when it exists
     return WriteJsonFile(folder + file, document, false);
 }
 

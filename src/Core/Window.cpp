@@ -347,8 +347,7 @@ std::string Window::GetExecutableDirectory()
 
 void Window::CreateDirectoryPath(std::string const& path)
 {
-    if (!PlatformPath::DirectoryExists(path))
-        PlatformPath::CreateDirectory(path);
+    PlatformPath::CreateDirectory(path);
 }
 
 void Window::ListFolder(std::string const& folder, bool fromCurrentDirectory, bool includeFolders,
@@ -399,18 +398,10 @@ std::vector<std::pair<std::string, void*>> Window::GetDirectoryFilesWithHandle(
 
 std::wstring ConvertStringToWString(std::string const& text)
 {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (char c : text)
-        wide.push_back(static_cast<wchar_t>(c));
-    return wide;
+    return std::wstring(text.begin(), text.end());
 }
 
 std::string ConvertWStringToString(std::wstring const& text)
 {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (wchar_t c : text)
-        narrow.push_back(static_cast<char>(c));
-    return narrow;
+    return std::string(text.begin(), text.end());
 }

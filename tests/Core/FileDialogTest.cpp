@@ -1,5 +1,6 @@
 #include "Core/FileDialog.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+using OrvaneTest::ScopedEnv;
 using OrvaneTest::TempDirectory;
 
 TEST(FileDialogPaths, SplitFile)
@@ -83,21 +85,6 @@ TEST(FileDialogPaths, ConvertToRelativePath)
 class FileDialogChooser : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* path = std::getenv("PATH");
-        m_oldPath = path ? path : "";
-        const char* headless = std::getenv("ORVANE_HEADLESS");
-        m_oldHeadless = headless ? headless : "";
-        setenv("PATH", (m_bin.Path().string() + ":" + m_oldPath).c_str(), 1);
-        setenv("ORVANE_HEADLESS", "0", 1);
-    }
-    void TearDown() override
-    {
-        setenv("PATH", m_oldPath.c_str(), 1);
-        setenv("ORVANE_HEADLESS", m_oldHeadless.c_str(), 1);
-    }
-
     // A stand-in chooser that records its arguments and answers with a fixed pick.
     void InstallChooser(const std::string& pick, int exitCode = 0)
     {
@@ -115,8 +102,16 @@ protected:
         return text.str();
     }
 
+    // The stand-in's folder is searched first.
+    static std::string PathAfter(const TempDirectory& bin)
+    {
+        const char* path = std::getenv("PATH");
+        return bin.Path().string() + ":" + (path ? path : "");
+    }
+
     TempDirectory m_bin;
-    std::string m_oldPath, m_oldHeadless;
+    ScopedEnv m_path{"PATH", PathAfter(m_bin).c_str()};
+    ScopedEnv m_headless{"ORVANE_HEADLESS", "0"};
 };
 
 TEST_F(FileDialogChooser, PickIsSplitWithBackslashesAndTakesTheFilterExtension)

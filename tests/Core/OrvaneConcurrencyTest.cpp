@@ -84,95 +84,93 @@ void Record(Orvane& engine, std::size_t index, std::vector<std::string>& log, co
 
 TEST(OrvaneConcurrency, HostDrivesStartupFramesPlayControlAndShutdown)
 {
+    EngineHost host;
+    if (!host.Start())
+        GTEST_SKIP() << "no display";
+    Orvane& engine = *host.engine;
+
+    // Creation order, also the order of every walk over the systems.
+    const std::vector<const std::type_info*> order = {
+        &typeid(CollisionSystem), &typeid(PhysicsSystem), &typeid(AudioManager),
+        &typeid(ActionSystem),    &typeid(ParticleSystem), &typeid(TrailSystem),
+        &typeid(ScriptManager),   &typeid(FSMSystem),      &typeid(Graphics)};
+    ASSERT_EQ(engine.GetSystems().size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
     {
-        EngineHost host;
-        if (!host.Start())
-            GTEST_SKIP() << "no display";
-        Orvane& engine = *host.engine;
-
-        // Creation order, also the order of every walk over the systems.
-        const std::vector<const std::type_info*> order = {
-            &typeid(CollisionSystem), &typeid(PhysicsSystem), &typeid(AudioManager),
-            &typeid(ActionSystem),    &typeid(ParticleSystem), &typeid(TrailSystem),
-            &typeid(ScriptManager),   &typeid(FSMSystem),      &typeid(Graphics)};
-        ASSERT_EQ(engine.GetSystems().size(), order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-        {
-            EXPECT_EQ(typeid(*engine.GetSystems()[i]), *order[i]) << i;
-            EXPECT_EQ(engine.GetSystems()[i]->GetScheduler(), &engine.GetScheduler());
-            EXPECT_EQ(engine.GetSystems()[i]->GetResourceManager(), &engine.GetResourceManager());
-        }
-        EXPECT_EQ(engine.GetSystem<System>(), nullptr);
-        EXPECT_TRUE(engine.GetSystem<ActionSystem>()->IfFunctionLibraryReady());
-        EXPECT_EQ(host.window->GetWindowTitle(), "Molvy Trask!");
-        EXPECT_GE(engine.GetScheduler().GetNumOfThreads(), 1u);
-
-        Graphics& graphics = *engine.GetGraphics();
-        ActionSystem& action = *engine.GetSystem<ActionSystem>();
-
-        // Stopped: the editor view only.
-        host.Ticks(10);
-        EXPECT_EQ(graphics.GetEditorUpdateCount(), 10u);
-        EXPECT_EQ(graphics.GetRenderCount(), 10u);
-        EXPECT_EQ(graphics.GetUpdateCount(), 0u);
-        EXPECT_EQ(action.GetUpdateCount(), 0u);
-
-        ChainObserver observer;
-        observer.engine = &engine;
-        observer.listener.Register(&engine.GetSystemEventManager(), &observer, &ChainObserver::OnGameSync);
-        observer.listener.Register(&engine.GetSystemEventManager(), &observer, &ChainObserver::OnEventSync);
-
-        engine.StartGame();
-        EXPECT_TRUE(engine.IfGameRunning());
-        constexpr unsigned kFrames = 30;
-        for (unsigned i = 0; i < kFrames; ++i)
-        {
-            observer.frame = i + 1;
-            engine.RunEngine();
-            // One frame per tick, whole: every worker update of this frame has run.
-            ASSERT_EQ(action.GetUpdateCount(), i + 1);
-            ASSERT_EQ(engine.GetSystem<TrailSystem>()->GetUpdateCount(), i + 1);
-            ASSERT_EQ(graphics.GetUpdateCount(), i + 1);
-            ASSERT_EQ(graphics.GetRenderCount(), 10u + i + 1);
-        }
-        EXPECT_EQ(observer.gameStages, static_cast<int>(kFrames));
-        EXPECT_EQ(observer.earlyPhysicsStage, 0);
-        EXPECT_EQ(observer.earlyGameStage, 0);
-        EXPECT_EQ(engine.GetGSM().GetLevel().GetLevelName(), "Default");
-
-        // Paused: the editor view again, no frame.
-        engine.PauseGame();
-        EXPECT_TRUE(engine.IfGamePaused());
-        const unsigned editorBefore = graphics.GetEditorUpdateCount();
-        host.Ticks(3);
-        EXPECT_EQ(action.GetUpdateCount(), kFrames);
-        EXPECT_EQ(graphics.GetEditorUpdateCount(), editorBefore + 3);
-        engine.PauseGame();
-        EXPECT_FALSE(engine.IfGamePaused());
-        engine.RunEngine();
-        EXPECT_EQ(action.GetUpdateCount(), kFrames + 1);
-
-        engine.GetFRC().SetTimeScale(0.0f);
-        engine.GetInput().DisplayCursor(false);
-        engine.StopGame();
-        EXPECT_FALSE(engine.IfGameRunning());
-        EXPECT_EQ(engine.GetFRC().GetTimeScale(), 1.0f);
-        EXPECT_TRUE(engine.GetInput().GetIfShowCursor());
-        EXPECT_FALSE(engine.GetInput().GetIfSnapCursor());
-        host.Ticks(2);
-        EXPECT_EQ(action.GetUpdateCount(), kFrames + 1);
-
-        // Shutdown order: each system terminated, then deleted, in creation order.
-        std::vector<std::string> log;
-        Record<CollisionSystem>(engine, 0, log, "collision");
-        Record<PhysicsSystem>(engine, 1, log, "physics");
-        Record<FSMSystem>(engine, 7, log, "fsm");
-        engine.TerminateEngine();
-        EXPECT_EQ(log, (std::vector<std::string>{"collision terminate", "collision delete", "physics terminate",
-                                                  "physics delete", "fsm terminate", "fsm delete"}));
-        EXPECT_TRUE(engine.GetSystems().empty());
-        EXPECT_FALSE(engine.GetScheduler().IfScheduling()) << "the workers are joined";
+        EXPECT_EQ(typeid(*engine.GetSystems()[i]), *order[i]) << i;
+        EXPECT_EQ(engine.GetSystems()[i]->GetScheduler(), &engine.GetScheduler());
+        EXPECT_EQ(engine.GetSystems()[i]->GetResourceManager(), &engine.GetResourceManager());
     }
+    EXPECT_EQ(engine.GetSystem<System>(), nullptr);
+    EXPECT_TRUE(engine.GetSystem<ActionSystem>()->IfFunctionLibraryReady());
+    EXPECT_EQ(host.window->GetWindowTitle(), "Molvy Trask!");
+    EXPECT_GE(engine.GetScheduler().GetNumOfThreads(), 1u);
+
+    Graphics& graphics = *engine.GetGraphics();
+    ActionSystem& action = *engine.GetSystem<ActionSystem>();
+
+    // Stopped: the editor view only.
+    host.Ticks(10);
+    EXPECT_EQ(graphics.GetEditorUpdateCount(), 10u);
+    EXPECT_EQ(graphics.GetRenderCount(), 10u);
+    EXPECT_EQ(graphics.GetUpdateCount(), 0u);
+    EXPECT_EQ(action.GetUpdateCount(), 0u);
+
+    ChainObserver observer;
+    observer.engine = &engine;
+    observer.listener.Register(&engine.GetSystemEventManager(), &observer, &ChainObserver::OnGameSync);
+    observer.listener.Register(&engine.GetSystemEventManager(), &observer, &ChainObserver::OnEventSync);
+
+    engine.StartGame();
+    EXPECT_TRUE(engine.IfGameRunning());
+    constexpr unsigned kFrames = 30;
+    for (unsigned i = 0; i < kFrames; ++i)
+    {
+        observer.frame = i + 1;
+        engine.RunEngine();
+        // One frame per tick, whole: every worker update of this frame has run.
+        ASSERT_EQ(action.GetUpdateCount(), i + 1);
+        ASSERT_EQ(engine.GetSystem<TrailSystem>()->GetUpdateCount(), i + 1);
+        ASSERT_EQ(graphics.GetUpdateCount(), i + 1);
+        ASSERT_EQ(graphics.GetRenderCount(), 10u + i + 1);
+    }
+    EXPECT_EQ(observer.gameStages, static_cast<int>(kFrames));
+    EXPECT_EQ(observer.earlyPhysicsStage, 0);
+    EXPECT_EQ(observer.earlyGameStage, 0);
+    EXPECT_EQ(engine.GetGSM().GetLevel().GetLevelName(), "Default");
+
+    // Paused: the editor view again, no frame.
+    engine.PauseGame();
+    EXPECT_TRUE(engine.IfGamePaused());
+    const unsigned editorBefore = graphics.GetEditorUpdateCount();
+    host.Ticks(3);
+    EXPECT_EQ(action.GetUpdateCount(), kFrames);
+    EXPECT_EQ(graphics.GetEditorUpdateCount(), editorBefore + 3);
+    engine.PauseGame();
+    EXPECT_FALSE(engine.IfGamePaused());
+    engine.RunEngine();
+    EXPECT_EQ(action.GetUpdateCount(), kFrames + 1);
+
+    engine.GetFRC().SetTimeScale(0.0f);
+    engine.GetInput().DisplayCursor(false);
+    engine.StopGame();
+    EXPECT_FALSE(engine.IfGameRunning());
+    EXPECT_EQ(engine.GetFRC().GetTimeScale(), 1.0f);
+    EXPECT_TRUE(engine.GetInput().GetIfShowCursor());
+    EXPECT_FALSE(engine.GetInput().GetIfSnapCursor());
+    host.Ticks(2);
+    EXPECT_EQ(action.GetUpdateCount(), kFrames + 1);
+
+    // Shutdown order: each system terminated, then deleted, in creation order.
+    std::vector<std::string> log;
+    Record<CollisionSystem>(engine, 0, log, "collision");
+    Record<PhysicsSystem>(engine, 1, log, "physics");
+    Record<FSMSystem>(engine, 7, log, "fsm");
+    engine.TerminateEngine();
+    EXPECT_EQ(log, (std::vector<std::string>{"collision terminate", "collision delete", "physics terminate",
+                                              "physics delete", "fsm terminate", "fsm delete"}));
+    EXPECT_TRUE(engine.GetSystems().empty());
+    EXPECT_FALSE(engine.GetScheduler().IfScheduling()) << "the workers are joined";
 }
 
 TEST(OrvaneConcurrency, PausedScaleReachesTasksAndScriptsButNotInput)

@@ -12,7 +12,7 @@
 namespace OrvaneTest
 {
 // Keeps Mesa's driver loaded for the life of the process: unloaded with the last window,
-// its allocations would read as leaks to LeakSanitizer.
+// its allocations would read as leaks to LeakSanitizer. The test main calls it first.
 void PinGlDriver();
 
 // A shared X server under a full parallel test run now and then refuses a connection or
@@ -36,7 +36,6 @@ bool TryOnDisplay(const char* what, Attempt attempt)
 // True when an X display is there to open windows on (CI runs the tests under Xvfb).
 inline bool HasDisplay()
 {
-    PinGlDriver();
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0')
         return false;

@@ -4,55 +4,23 @@
 #include "Core/Window.h"
 
 #include "Support/Display.h"
+#include "Support/ScopedEnv.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace OrvaneTest
 {
-// Sets an environment variable, or removes it, for the object's life.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 // The engine as the editor host drives it: a window and the root, in a fresh working
 // directory and with a fresh home for the save folder.
 class EngineHost
 {
 public:
-    EngineHost() : m_home(std::make_unique<TempDirectory>()), m_work(std::make_unique<TempDirectory>(true))
-    {
-        m_homeVar.emplace("HOME", m_home->Path().c_str());
-    }
+    EngineHost() = default;
     ~EngineHost()
     {
         if (engine)
@@ -109,18 +77,18 @@ public:
         engine->TerminateEngine();
     }
 
-    const std::filesystem::path& Work() const { return m_work->Path(); }
-    const std::filesystem::path& Home() const { return m_home->Path(); }
-    void WriteFile(const std::string& relative, const std::string& text) const { m_work->WriteFile(relative, text); }
+    const std::filesystem::path& Work() const { return m_work.Path(); }
+    const std::filesystem::path& Home() const { return m_home.Path(); }
+    void WriteFile(const std::string& relative, const std::string& text) const { m_work.WriteFile(relative, text); }
 
     std::unique_ptr<::Window> window;
     std::unique_ptr<OrvaneEngine::Orvane> engine;
 
 private:
-    std::unique_ptr<TempDirectory> m_home;
-    std::unique_ptr<TempDirectory> m_work;
+    TempDirectory m_home;
+    TempDirectory m_work{true};
     ScopedEnv m_profile{"USERPROFILE", nullptr};
-    std::optional<ScopedEnv> m_homeVar;
+    ScopedEnv m_homeVar{"HOME", m_home.Path().c_str()};
 };
 
 inline std::string ReadText(const std::filesystem::path& path)
