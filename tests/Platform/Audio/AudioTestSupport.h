@@ -3,13 +3,13 @@
 #include "Platform/Audio/Fmod.h"
 #include "Platform/Audio/Mixer.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,31 +39,7 @@ inline void WriteSound(const std::filesystem::path& path, int format, int rate, 
     sf_close(file);
 }
 
-// Sets an environment variable for one scope. (Support/EngineHost.h has one
-// too, but it brings in the engine's Audio resource type, which clashes with
-// this layer's namespace.)
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old, hadOld_ = true;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
+using OrvaneTest::ScopedEnv;
 
 // A started sound system on the null output, and sound files made on demand.
 class AudioFixture : public testing::Test
