@@ -1,9 +1,7 @@
 #pragma once
 
 #include "Core/System.h"
-
-#include <map>
-#include <string>
+#include "System/Script/ScriptManager.h"
 
 namespace OrvaneEngine
 {
@@ -11,7 +9,7 @@ namespace OrvaneEngine
 class FSMSystem : public System
 {
 public:
-    using ScriptLibrary = std::map<std::string, std::string>;
+    using ScriptLibrary = ScriptManager::ScriptLibrary;
 
     void InitializeSystem() override {}
     void Update(float) override {}

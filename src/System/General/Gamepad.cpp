@@ -154,12 +154,7 @@ void Gamepad::Update(float dt)
         }
         m_timer -= dt;
         if (m_timer <= 0.0f)
-        {
-            m_paused = false;
-            m_timer = 0.0f;
-            m_vibrating = false;
-            Send(m_stopVibration);
-        }
+            StopVibrate();
     }
     else if (dt > 0.0f)
     {

@@ -74,26 +74,18 @@ void Graphics::LevelDeserialize(json const& section)
     *m_levelSettings = section;
 }
 
-void Graphics::SetDefaultSettings()
-{
-    m_gamma = 1.35f;
-    m_globalBloom = true;
-    m_globalShadows = true;
-    m_globalVFX = true;
-}
-
 void Graphics::DeserializeSystem(json const& document)
 {
     try
     {
-        m_gamma = document.at("Gamma").get<float>();
-        m_globalBloom = document.at("GlobalBloom").get<bool>();
-        m_globalShadows = document.at("GlobalShadows").get<bool>();
-        m_globalVFX = document.at("GlobalVFX").get<bool>();
+        m_settings.gamma = document.at("Gamma").get<float>();
+        m_settings.globalBloom = document.at("GlobalBloom").get<bool>();
+        m_settings.globalShadows = document.at("GlobalShadows").get<bool>();
+        m_settings.globalVFX = document.at("GlobalVFX").get<bool>();
     }
     catch (const json::exception&)
     {
-        SetDefaultSettings();
+        m_settings = Settings{};
     }
 }
 }

@@ -46,10 +46,10 @@ public:
     void LevelDeserialize(json const& section);
     json const& GetLevelSettings() const { return *m_levelSettings; }
 
-    float GetGamma() const { return m_gamma; }
-    bool GetGlobalBloom() const { return m_globalBloom; }
-    bool GetGlobalShadows() const { return m_globalShadows; }
-    bool GetGlobalVFX() const { return m_globalVFX; }
+    float GetGamma() const { return m_settings.gamma; }
+    bool GetGlobalBloom() const { return m_settings.globalBloom; }
+    bool GetGlobalShadows() const { return m_settings.globalShadows; }
+    bool GetGlobalVFX() const { return m_settings.globalVFX; }
 
     unsigned GetUpdateCount() const { return m_updates.load(); }
     unsigned GetRenderCount() const { return m_renders; }
@@ -69,17 +69,21 @@ public:
     void HandleSkyboxReadyEvent(SkyboxReadyEvent*) {}
 
 private:
-    void SetDefaultSettings();
+    // The values here are also what a settings file that lacks one of them falls back to.
+    struct Settings
+    {
+        float gamma = 1.35f;
+        bool globalBloom = true;
+        bool globalShadows = true;
+        bool globalVFX = true;
+    };
 
     Window* m_window = nullptr;
     // Separate from the base's listener: this one is on the window's manager.
     EventListener m_graphicsListener;
     std::atomic<bool> m_updateFinished{false};
     std::unique_ptr<json> m_levelSettings;
-    float m_gamma = 1.35f;
-    bool m_globalBloom = true;
-    bool m_globalShadows = true;
-    bool m_globalVFX = true;
+    Settings m_settings;
     std::atomic<unsigned> m_updates{0};
     unsigned m_renders = 0;
     unsigned m_editorUpdates = 0;

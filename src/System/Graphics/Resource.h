@@ -26,7 +26,6 @@ public:
     void SetName(const std::string& name) { m_name = name; }
     std::string GetName() const { return m_name; }
 
-protected:
     // The name a resource is known by: its file name without folder.
     static std::string FileName(const std::string& path);
 

@@ -37,23 +37,20 @@ void ResourceManager::SynchronizeData()
     for (unsigned handled = 0; handled < kBatchSize; ++handled)
     {
         std::shared_ptr<Resource> resource;
+        bool inserted = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_loaded.empty())
                 break;
             resource = std::move(m_loaded.front());
             m_loaded.pop_front();
-        }
-        m_loadCount.fetch_add(1);
-        Resource& loaded = *resource;
-        bool inserted = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            Resource& loaded = *resource;
             inserted = m_resources[TypeInfo(typeid(loaded))].emplace(loaded.GetName(), resource).second;
         }
+        m_loadCount.fetch_add(1);
         // A duplicate is dropped unfinished.
         if (inserted)
-            loaded.PostLoad(this);
+            resource->PostLoad(this);
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Core/FileDialog.h"
 #include "Core/TypeInfo.h"
 #include "System/Event/EventListener.h"
 #include "System/Event/ResourceEvents.h"
@@ -116,7 +115,7 @@ void ResourceManager::LoadAsync(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Table& table = m_resources[TypeInfo(typeid(T))];
-    if (table.count(FileDialog::SplitFile(path).second))
+    if (table.count(Resource::FileName(path)))
         return;
     m_pendingCount.fetch_add(1);
     m_scheduler->AddTask(this, &ResourceManager::LoadTask<T>, path);

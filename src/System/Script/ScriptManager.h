@@ -32,7 +32,7 @@ public:
     void SetCollectionDone(bool done) { m_collectionDone.store(done, std::memory_order_release); }
 
     void InitializeScripts() { ++m_scriptStarts; }
-    void PostInitializeScripts() { ++m_scriptPostStarts; }
+    void PostInitializeScripts() {}
     void CleanEnvironments();
 
     ScriptLibrary& GetScriptLibrary() { return m_scriptLibrary; }
@@ -49,6 +49,5 @@ private:
     unsigned m_updates = 0;
     float m_lastDt = 0.0f;
     unsigned m_scriptStarts = 0;
-    unsigned m_scriptPostStarts = 0;
 };
 }

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace OrvaneEngine;
 using OrvaneTest::FakeGamepadBackend;
 using Sent = FakeGamepadBackend::Sent;

@@ -1,0 +1,35 @@
+#include "System/Graphics/Graphics.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace OrvaneEngine;
+
+TEST(GraphicsSettings, AllFourKeysOrAllFourFallBack)
+{
+    Graphics graphics;
+    graphics.DeserializeSystem(
+        json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}, {"GlobalVFX", false}});
+    EXPECT_EQ(graphics.GetGamma(), 2.0f);
+    EXPECT_FALSE(graphics.GetGlobalBloom());
+    EXPECT_FALSE(graphics.GetGlobalShadows());
+    EXPECT_FALSE(graphics.GetGlobalVFX());
+
+    // Each document fails after some keys were read: those are overwritten too.
+    const json broken[] = {
+        json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}},
+        json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}, {"GlobalVFX", "no"}},
+        json::object(),
+    };
+    for (const json& document : broken)
+    {
+        graphics.DeserializeSystem(
+            json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}, {"GlobalVFX", false}});
+        graphics.DeserializeSystem(document);
+        EXPECT_EQ(graphics.GetGamma(), 1.35f) << document;
+        EXPECT_TRUE(graphics.GetGlobalBloom()) << document;
+        EXPECT_TRUE(graphics.GetGlobalShadows()) << document;
+        EXPECT_TRUE(graphics.GetGlobalVFX()) << document;
+    }
+}
