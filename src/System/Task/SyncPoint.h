@@ -3,10 +3,8 @@
 #include "System/Task/BaseTaskContainer.h"
 #include "System/Task/Task.h"
 #include "System/Task/TaskContainer.h"
-#include "System/Task/TaskMemberFunctionHandler.h"
 
 #include <cstddef>
-#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -43,11 +41,7 @@ public:
         requires std::is_base_of_v<Class, Owner>
     void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
-        using Handler = TaskMemberFunctionHandler<Owner, Args...>;
-        static std::mutex mutex; // per handler type, shared by every sync point
-        std::lock_guard<std::mutex> lock(mutex);
-        TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
-        m_tasks.push_back(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
+        m_tasks.push_back(AddMemberTask(m_containers, object, function, arguments...));
     }
 
     const std::vector<Task>& GetTasks() const { return m_tasks; }

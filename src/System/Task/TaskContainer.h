@@ -5,10 +5,13 @@
 #include "Platform/PooledConcurrentQueue.h"
 #include "System/Task/BaseTaskContainer.h"
 #include "System/Task/Task.h"
+#include "System/Task/TaskMemberFunctionHandler.h"
 
 #include <cstddef>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -113,8 +116,17 @@ private:
     std::list<PageType> m_pages;
 };
 
-// The pool of Handler in the map, made on first use. The caller holds the mutex of its
-// submission function and handler type, so only a submitter of another map can race here.
+// Serialises allocation and page growth in every pool of Handler. Keyed by the handler type
+// alone: submissions of a base class's function and of the owner's own share a pool.
+template <typename Handler>
+std::mutex& TaskSubmissionMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The pool of Handler in the map, made on first use. The caller holds TaskSubmissionMutex,
+// so only a submitter of another map can race here.
 template <typename Handler>
 TaskContainer<Handler>& GetTaskContainer(TaskContainerMap& containers)
 {
@@ -123,6 +135,20 @@ TaskContainer<Handler>& GetTaskContainer(TaskContainerMap& containers)
     if (found == containers.end())
         found = containers.emplace(key, std::make_unique<TaskContainer<Handler>>()).first; // a lost race drops ours
     return static_cast<TaskContainer<Handler>&>(*found->second);
+}
+
+// object->function(arguments...) as a task whose handler, holding copies of the arguments,
+// comes from its pool in the map. The function may be a base class's (&System::Update):
+// the handler type still names Owner.
+template <typename Owner, typename... Args, typename Class>
+    requires std::is_base_of_v<Class, Owner>
+Task AddMemberTask(TaskContainerMap& containers, Owner* object, void (Class::*function)(Args...),
+                   const std::decay_t<Args>&... arguments)
+{
+    using Handler = TaskMemberFunctionHandler<Owner, Args...>;
+    std::lock_guard<std::mutex> lock(TaskSubmissionMutex<Handler>());
+    TaskContainer<Handler>& container = GetTaskContainer<Handler>(containers);
+    return container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...);
 }
 
 // The pool of Handler in the map, or null before its first submission.

@@ -4,11 +4,9 @@
 #include "System/Task/BaseTaskContainer.h"
 #include "System/Task/Task.h"
 #include "System/Task/TaskContainer.h"
-#include "System/Task/TaskMemberFunctionHandler.h"
 #include "System/Task/TaskPriority.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -48,11 +46,7 @@ public:
         requires std::is_base_of_v<Class, Owner>
     void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
-        using Handler = TaskMemberFunctionHandler<Owner, Args...>;
-        static std::mutex mutex; // per handler type, shared by every scheduler
-        std::lock_guard<std::mutex> lock(mutex);
-        TaskContainer<Handler>& container = GetTaskContainer<Handler>(m_containers);
-        Push(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
+        Push(AddMemberTask(m_containers, object, function, arguments...));
     }
 
     // The oldest queued task, or an empty one (null handler and container, priority 0).

@@ -111,6 +111,39 @@ TEST(TaskSchedulerConcurrency, ManyProducersNothingLostNothingTwice)
     ExpectAllHandlersBack<TaskMemberFunctionHandler<Ledger, unsigned int, unsigned int>>(scheduler);
 }
 
+// A base class's function and the owner's own, with the same arguments, fill one pool: two
+// threads submitting them at once must still take turns in it.
+TEST(TaskSchedulerConcurrency, BaseAndOwnFunctionsShareOnePoolSafely)
+{
+    struct Base
+    {
+        virtual ~Base() = default;
+        virtual void Count(unsigned int) = 0;
+    };
+    struct Counter final : Base
+    {
+        void Count(unsigned int) override { counted.fetch_add(1); }
+        void Tally(unsigned int) { tallied.fetch_add(1); }
+        std::atomic<unsigned int> counted{0};
+        std::atomic<unsigned int> tallied{0};
+    };
+    constexpr unsigned int kEach = 3000;
+    Counter counter;
+    TaskScheduler scheduler;
+    std::thread viaBase([&] {
+        for (unsigned int i = 0; i < kEach; ++i)
+            scheduler.AddTask(&counter, &Base::Count, i);
+    });
+    for (unsigned int i = 0; i < kEach; ++i)
+        scheduler.AddTask(&counter, &Counter::Tally, i);
+    viaBase.join();
+
+    scheduler.DrainTasks();
+    EXPECT_EQ(counter.counted.load(), kEach);
+    EXPECT_EQ(counter.tallied.load(), kEach);
+    ExpectAllHandlersBack<TaskMemberFunctionHandler<Counter, unsigned int>>(scheduler);
+}
+
 // The main thread refills and releases while the workers hand the previous fills back.
 TEST(SyncPointConcurrency, RefillWhileWorkersReleaseLosesNothing)
 {
