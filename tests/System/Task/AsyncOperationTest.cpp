@@ -1,5 +1,7 @@
 #include "System/Task/AsyncOperation.h"
 
+#include "System/Task/TaskTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,8 +88,5 @@ TEST(AsyncOperationConcurrency, DestroyingTheHandleDetachesAWaitingLoader)
         operation.SwapThread(loader);
     }
     release.store(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!finished.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_TRUE(finished.load());
+    EXPECT_TRUE(OrvaneTest::WaitUntil([] { return finished.load(); }, std::chrono::seconds(10)));
 }
