@@ -20,8 +20,10 @@ target_link_libraries(orvane_soil INTERFACE ${SOIL_LIBRARY})
 
 find_path(STB_INCLUDE_DIR stb/stb_image_write.h REQUIRED)
 
+# What the engine outside src/Platform/ may use; SDL, libsndfile and the thread library
+# are the platform layer's own.
 add_library(orvane_deps INTERFACE)
 target_include_directories(orvane_deps INTERFACE ${STB_INCLUDE_DIR})
 target_link_libraries(orvane_deps INTERFACE
-  nlohmann_json::nlohmann_json SDL2::SDL2 OpenGL::GL GLEW::GLEW Freetype::Freetype
-  assimp::assimp TBB::tbb PkgConfig::LUA53 PkgConfig::SNDFILE orvane_soil Threads::Threads)
+  nlohmann_json::nlohmann_json OpenGL::GL GLEW::GLEW Freetype::Freetype
+  assimp::assimp TBB::tbb PkgConfig::LUA53 orvane_soil)

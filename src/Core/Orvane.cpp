@@ -2,6 +2,7 @@
 
 #include "Core/OEGORef.h"
 #include "Core/Window.h"
+#include "Platform/PlatformConsole.h"
 #include "Platform/PlatformPath.h"
 #include "System/Action/ActionSystem.h"
 #include "System/General/AudioManager.h"
@@ -18,22 +19,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <unistd.h>
-
 namespace OrvaneEngine
 {
-namespace
-{
-// USERPROFILE where it is set, else HOME, in the engine's spelling.
-std::string UserFolder()
-{
-    const char* profile = std::getenv("USERPROFILE");
-    if (!profile || !*profile)
-        profile = std::getenv("HOME");
-    return profile ? PlatformPath::FromNativePath(profile) : std::string();
-}
-}
-
 Orvane::Orvane(Window* window) : m_window(window)
 {
 }
@@ -53,7 +40,7 @@ void Orvane::CreateSystem(T*& cached)
 
 void Orvane::CreateSaveFolders()
 {
-    const std::string documents = UserFolder() + "\\Documents\\";
+    const std::string documents = PlatformPath::GetUserFolder() + "\\Documents\\";
     m_saveFolder = documents + "Games\\" + kGameTitle + "\\";
     // Documents itself may be missing on a fresh account. Creation failures are ignored:
     // the writers into a missing folder report their own.
@@ -64,7 +51,7 @@ void Orvane::CreateSaveFolders()
 bool Orvane::StartEngine(bool console)
 {
     // Nothing to allocate here: standard output is the console when it is a terminal.
-    if (console && isatty(STDOUT_FILENO))
+    if (console && PlatformConsole::IsStandardOutputTerminal())
     {
         std::cout << "Engine Starting...\n";
         std::cout.clear();

@@ -5,8 +5,6 @@
 #include "Platform/PlatformPath.h"
 #include "System/Event/WindowEvents.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,35 +12,22 @@
 
 using namespace OrvaneEngine;
 
-namespace
-{
-// What a Win32 style asks of the platform window.
-Uint32 StyleFlags(unsigned style)
-{
-    Uint32 flags = 0;
-    if (style & Window::kStyleThickFrame)
-        flags |= SDL_WINDOW_RESIZABLE;
-    if ((style & Window::kStylePopup) && (style & Window::kStyleCaption) != Window::kStyleCaption)
-        flags |= SDL_WINDOW_BORDERLESS;
-    return flags;
-}
-}
-
 Window::Window(InstanceHandle instance, int showCommand, short width, short height)
-    : m_width(width), m_height(height), m_instance(instance), m_showCommand(showCommand),
-      m_eventsUp(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
+    : m_width(width), m_height(height), m_instance(instance), m_showCommand(showCommand)
 {
 }
 
-Window::~Window()
+// The platform window goes with its member: it is the window this object created, whatever
+// SetHWND stored since.
+Window::~Window() = default;
+
+// What a Win32 style asks of the platform window.
+PlatformWindow::Style Window::PlatformStyle() const
 {
-    // The device context is the window this object created, whatever SetHWND stored since.
-    if (m_deviceContext != nullptr)
-        SDL_DestroyWindow(m_deviceContext);
-    if (m_videoUp)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (m_eventsUp)
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    PlatformWindow::Style style;
+    style.resizable = (m_style & kStyleThickFrame) != 0;
+    style.borderless = (m_style & kStylePopup) && (m_style & kStyleCaption) != kStyleCaption;
+    return style;
 }
 
 int Window::CreateWindowInstance()
@@ -58,64 +43,36 @@ int Window::CreateWindowInstance()
 
 unsigned short Window::RegisterWindowClass()
 {
-    if (!m_videoUp)
-        m_videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return m_videoUp ? 1 : 0;
+    return m_platform.StartVideo() ? 1 : 0;
 }
 
 int Window::InitializeWindow()
 {
-    if (!m_videoUp)
+    std::string error;
+    if (!m_platform.Create(m_title, m_width, m_height, PlatformStyle(), error))
     {
-        std::cout << "Window Error : " << SDL_GetError() << std::endl;
+        std::cout << "Window Error : " << error << std::endl;
         return 0;
     }
-
-    // SDL takes the pixel format before the window exists: 24 colour bits, 16 depth bits,
-    // double-buffered; the renderer's context is 4.0 with the compatibility profile, which
-    // SOIL and the renderer's fixed-function calls need.
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-
-    SDL_Window* window = SDL_CreateWindow(m_title.c_str(), 0, 0, m_width, m_height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(m_style));
-    if (window == nullptr)
-    {
-        std::cout << "Window Error : " << SDL_GetError() << std::endl;
-        return 0;
-    }
-    m_window = window;
-    m_deviceContext = window;
-    if (m_icon != nullptr)
-        SDL_SetWindowIcon(window, m_icon);
+    m_window = m_platform.GetHandle();
+    m_deviceContext = m_window;
+    m_platform.SetIcon(m_icon);
 
     SetResolution(m_width, m_height, m_fullScreen);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    m_platform.Show();
     m_open = true;
 
     // The Win32 window announced its size once on creation; the renderer relies on it.
     WindowMessage size;
     size.type = WindowMessageType::Size;
-    SDL_GetWindowSize(window, &size.width, &size.height);
+    m_platform.GetClientSize(size.width, size.height);
     HandleWindowMessage(size);
     return 1;
 }
 
 bool Window::DispatchMessages()
 {
-    if (m_eventsUp)
-    {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            HandlePlatformEvent(event);
-    }
+    m_platform.PollMessages([this](const WindowMessage& message) { HandleWindowMessage(message); });
     // Like WM_QUIT, the quit that a close posts arrives once the queue is empty.
     if (m_quitPosted)
     {
@@ -126,14 +83,6 @@ bool Window::DispatchMessages()
     }
     m_eventManager.Update();
     return m_open;
-}
-
-void Window::HandlePlatformEvent(const SDL_Event& event)
-{
-    std::vector<WindowMessage> messages;
-    m_translator.Translate(event, m_window ? SDL_GetWindowID(m_window) : 0, messages);
-    for (const WindowMessage& message : messages)
-        HandleWindowMessage(message);
 }
 
 void Window::HandleWindowMessage(const WindowMessage& message)
@@ -153,7 +102,7 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         {
             ResizeMonitor(true);
             if (m_window)
-                SDL_SetWindowSize(m_window, m_width, m_height);
+                m_platform.SetSize(m_width, m_height);
         }
         m_dispatcher.DispatchEvent<WindowGainFocusEvent>();
         break;
@@ -162,7 +111,7 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         {
             ResizeMonitor(false);
             if (m_window)
-                SDL_MinimizeWindow(m_window);
+                m_platform.Minimize();
         }
         m_dispatcher.DispatchEvent<WindowLoseFocusEvent>();
         break;
@@ -174,7 +123,7 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         m_quitPosted = true;
         m_open = false;
         if (m_window)
-            SDL_HideWindow(m_window);
+            m_platform.Hide();
         WindowMessage destroy;
         destroy.type = WindowMessageType::Destroy;
         HandleWindowMessage(destroy);
@@ -194,12 +143,12 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         break;
     case WindowMessageType::MouseButtonDown:
         if (m_window)
-            SDL_CaptureMouse(SDL_TRUE);
+            m_platform.CaptureMouse(true);
         m_dispatcher.DispatchEvent<WindowKeyDownEvent>(static_cast<char>(message.code));
         break;
     case WindowMessageType::MouseButtonUp:
         if (m_window)
-            SDL_CaptureMouse(SDL_FALSE);
+            m_platform.CaptureMouse(false);
         m_dispatcher.DispatchEvent<WindowKeyUpEvent>(static_cast<char>(message.code));
         break;
     case WindowMessageType::MouseWheel:
@@ -230,17 +179,17 @@ void Window::SetResolution(short width, short height, bool fullScreen)
         ResizeMonitor(true);
         m_style &= 0xFF30FFFF;
         if (m_window)
-            SDL_SetWindowSize(m_window, width, height);
+            m_platform.SetSize(width, height);
     }
     else if (wasFullScreen)
     {
         ResizeMonitor(false);
         m_style |= 0x00CC0000;
-        ApplyStyle();
         if (m_window)
         {
-            SDL_SetWindowSize(m_window, width, height);
-            SDL_SetWindowPosition(m_window, 0, 0);
+            m_platform.SetStyle(PlatformStyle());
+            m_platform.SetSize(width, height);
+            m_platform.SetPosition(0, 0);
         }
     }
 }
@@ -251,35 +200,17 @@ void Window::ResizeMonitor(bool fullScreen)
     // requested earlier.
     if (m_window == nullptr)
         return;
-    if (!fullScreen)
-    {
-        SDL_SetWindowFullscreen(m_window, 0);
-        return;
-    }
-    SDL_DisplayMode mode{};
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
-    if (SDL_GetDisplayMode(display, 0, &mode) != 0)
-        SDL_GetDesktopDisplayMode(display, &mode);
-    mode.w = m_width;
-    mode.h = m_height;
-    SDL_SetWindowDisplayMode(m_window, &mode);
-    SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
-}
-
-void Window::ApplyStyle()
-{
-    if (m_window == nullptr)
-        return;
-    const Uint32 flags = StyleFlags(m_style);
-    SDL_SetWindowResizable(m_window, (flags & SDL_WINDOW_RESIZABLE) ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowBordered(m_window, (flags & SDL_WINDOW_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
+    if (fullScreen)
+        m_platform.EnterFullScreen(m_width, m_height);
+    else
+        m_platform.LeaveFullScreen();
 }
 
 Vec2 Window::GetClientSize()
 {
     int width = 0, height = 0;
     if (m_window)
-        SDL_GetWindowSize(m_window, &width, &height);
+        m_platform.GetClientSize(width, height);
     return Vec2(static_cast<float>(width), static_cast<float>(height));
 }
 
@@ -305,21 +236,21 @@ std::vector<Vec2> Window::GetSupportedResolutions()
 void Window::PostDisplay()
 {
     if (m_deviceContext)
-        SDL_GL_SwapWindow(m_deviceContext);
+        m_platform.Present();
 }
 
 void Window::SetWindowTitle(const char* title)
 {
     m_title.assign(title ? title : "", title ? strnlen(title, kMaxTitleLength) : 0);
     if (m_window)
-        SDL_SetWindowTitle(m_window, m_title.c_str());
+        m_platform.SetTitle(m_title);
 }
 
 void Window::SetWindowIcon(IconHandle icon)
 {
     m_icon = icon;
-    if (m_window && icon)
-        SDL_SetWindowIcon(m_window, icon);
+    if (m_window)
+        m_platform.SetIcon(icon);
 }
 
 void Window::CreateDialogBox(std::string caption, std::string text)

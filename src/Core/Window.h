@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/PlatformHandles.h"
+#include "Platform/PlatformWindow.h"
 #include "Platform/WindowMessage.h"
-#include "Platform/WindowMessageTranslator.h"
 #include "System/Event/EventDispatcher.h"
 #include "System/Event/EventManager.h"
 #include "System/Math/Vec2.h"
@@ -12,11 +12,10 @@
 #include <utility>
 #include <vector>
 
-union SDL_Event;
-
 // The engine's window: creates the platform window, turns its messages into window events
 // on its own event manager, switches display modes, lists resolutions and folders and
-// opens message boxes. Main thread only.
+// opens message boxes. The platform window does the work; this class keeps the Win32
+// window's names, styles and message rules. Main thread only.
 class Window
 {
 public:
@@ -41,8 +40,6 @@ public:
     // Handles every pending platform event, then delivers the window's event queue; false
     // once the window has been closed.
     bool DispatchMessages();
-    // Translates one platform event and handles what comes of it.
-    void HandlePlatformEvent(const SDL_Event& event);
     OrvaneEngine::EventManager* GetEventManager() { return &m_eventManager; }
 
     void SetResolution(short width, short height, bool fullScreen);
@@ -58,7 +55,7 @@ public:
     void SetHWND(OrvaneEngine::WindowHandle window) { m_window = window; }
     OrvaneEngine::DeviceContextHandle GetHDC() { return m_deviceContext; }
     // The renderer's context slot; the window never fills it.
-    OrvaneEngine::GLContextHandle& GetHGLRC() { return m_glContext; }
+    OrvaneEngine::GLContextHandle& GetHGLRC() { return m_platform.GetGLContext(); }
     // Presents a rendered frame.
     void PostDisplay();
     // Keeps at most 255 characters.
@@ -92,7 +89,7 @@ private:
     int InitializeWindow();
     void HandleWindowMessage(const OrvaneEngine::WindowMessage& message);
     void ResizeMonitor(bool fullScreen);
-    void ApplyStyle();
+    OrvaneEngine::PlatformWindow::Style PlatformStyle() const;
     void ListFolder(std::string const& folder, bool fromCurrentDirectory, bool includeFolders,
                     bool foldersAtEveryDepth, std::size_t& listings,
                     std::vector<std::pair<std::string, void*>>& out);
@@ -103,7 +100,6 @@ private:
     short m_width;
     short m_height;
     OrvaneEngine::DeviceContextHandle m_deviceContext = nullptr;
-    OrvaneEngine::GLContextHandle m_glContext = nullptr;
     OrvaneEngine::InstanceHandle m_instance;
     OrvaneEngine::EventManager m_eventManager;
     OrvaneEngine::EventDispatcher m_dispatcher{&m_eventManager};
@@ -114,12 +110,10 @@ private:
     unsigned m_style = kStyleSysMenu;
     int m_showCommand;
 
-    bool m_videoUp = false;
-    bool m_eventsUp = false;
     bool m_closed = false;
     bool m_quitPosted = false;
-    OrvaneEngine::WindowMessageTranslator m_translator;
-    std::vector<OrvaneEngine::WindowMessage> m_messages;
+    // Declared last, so the platform window is the first member to go.
+    OrvaneEngine::PlatformWindow m_platform;
 };
 
 // Character by character, without a code page.

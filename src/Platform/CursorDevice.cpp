@@ -1,6 +1,7 @@
 #include "Platform/CursorDevice.h"
 
 #include "Platform/PlatformDisplay.h"
+#include "Platform/SdlHandles.h"
 
 #include <SDL.h>
 
@@ -27,7 +28,7 @@ public:
         if (window == nullptr)
             return false;
         int left = 0, top = 0;
-        SDL_GetWindowPosition(window, &left, &top);
+        SDL_GetWindowPosition(ToSdl(window), &left, &top);
         x -= left;
         y -= top;
         return true;

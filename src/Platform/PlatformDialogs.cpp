@@ -1,6 +1,7 @@
 #include "Platform/PlatformDialogs.h"
 
 #include "Platform/PlatformPath.h"
+#include "Platform/SdlHandles.h"
 
 #include <SDL.h>
 
@@ -22,7 +23,7 @@ bool IsHeadless()
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
-bool ShowMessageBox(SDL_Window* owner, MessageBoxKind kind, const std::string& caption,
+bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::string& caption,
                     const std::string& text)
 {
     if (IsHeadless())
@@ -32,7 +33,7 @@ bool ShowMessageBox(SDL_Window* owner, MessageBoxKind kind, const std::string& c
     }
 
     SDL_MessageBoxData box{};
-    box.window = owner;
+    box.window = ToSdl(owner);
     box.title = caption.c_str();
     box.message = text.c_str();
     const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};

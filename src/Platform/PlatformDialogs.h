@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Platform/PlatformHandles.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-struct SDL_Window;
 
 // Modal dialogs of the platform. None of them ever waits for a person in a headless run
 // (ORVANE_HEADLESS=1, as CI sets it).
@@ -19,7 +19,7 @@ enum class MessageBoxKind
     WarningYesNo,
 };
 // True only for a "yes" to a yes/no box. Headless: prints caption and text, answers no.
-bool ShowMessageBox(SDL_Window* owner, MessageBoxKind kind, const std::string& caption,
+bool ShowMessageBox(WindowHandle owner, MessageBoxKind kind, const std::string& caption,
                     const std::string& text);
 
 struct FileFilter

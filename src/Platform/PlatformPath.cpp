@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -86,5 +87,13 @@ std::string GetExecutableFolder()
     const std::string path = FromNativePath(exe.string());
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string GetUserFolder()
+{
+    const char* folder = std::getenv("USERPROFILE");
+    if (folder == nullptr || *folder == '\0')
+        folder = std::getenv("HOME");
+    return folder != nullptr ? FromNativePath(folder) : std::string();
 }
 }

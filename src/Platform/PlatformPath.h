@@ -30,4 +30,7 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& path);
 std::string GetCurrentDirectory();
 // The running executable's folder with its trailing separator; "" when unknown.
 std::string GetExecutableFolder();
+// The user's own folder, without a trailing separator: USERPROFILE where it is set and
+// not empty, else HOME; "" when neither is.
+std::string GetUserFolder();
 }

@@ -1,5 +1,7 @@
 #include "Platform/VirtualKeys.h"
 
+#include <SDL_keyboard.h>
+
 namespace OrvaneEngine::VirtualKeys
 {
 namespace

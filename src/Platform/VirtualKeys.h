@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SDL_keyboard.h>
+struct SDL_Keysym;
 
 // Keys are Windows virtual-key codes throughout the engine: saved input maps and the
 // scripts' key constants hold them. This is where SDL's keys become those codes.

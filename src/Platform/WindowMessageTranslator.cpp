@@ -67,7 +67,7 @@ void TextToChars(const char* text, std::vector<WindowMessage>& out)
 }
 }
 
-void WindowMessageTranslator::Translate(const SDL_Event& event, Uint32 windowID,
+void WindowMessageTranslator::Translate(const SDL_Event& event, std::uint32_t windowID,
                                         std::vector<WindowMessage>& out)
 {
     switch (event.type)

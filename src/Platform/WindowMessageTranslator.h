@@ -2,9 +2,11 @@
 
 #include "Platform/WindowMessage.h"
 
-#include <SDL_events.h>
-
+#include <cstdint>
+#include <string>
 #include <vector>
+
+union SDL_Event;
 
 namespace OrvaneEngine
 {
@@ -15,7 +17,7 @@ class WindowMessageTranslator
 public:
     // windowID: SDL's id of the window, or 0 before it exists; events of other windows
     // are passed over. Takes ownership of a dropped file's name (SDL's rule).
-    void Translate(const SDL_Event& event, Uint32 windowID, std::vector<WindowMessage>& out);
+    void Translate(const SDL_Event& event, std::uint32_t windowID, std::vector<WindowMessage>& out);
 
 private:
     std::vector<std::string> m_droppedFiles;

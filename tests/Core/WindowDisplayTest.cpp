@@ -1,4 +1,5 @@
 #include "Core/Window.h"
+#include "Platform/SdlHandles.h"
 
 #include "Support/Display.h"
 #include "Support/WindowEventLog.h"
@@ -15,6 +16,7 @@
 using OrvaneTest::HasDisplay;
 using OrvaneTest::OpenOnDisplay;
 using OrvaneTest::WindowEventLog;
+using OrvaneEngine::ToSdl;
 
 namespace
 {
@@ -23,8 +25,8 @@ class WindowOnDisplay : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!HasDisplay())
-            GTEST_SKIP() << "no display";
+        // The test script runs these under its own X server: no display is a failure.
+        ASSERT_TRUE(HasDisplay()) << "no display";
     }
 };
 }
@@ -40,10 +42,10 @@ TEST_F(WindowOnDisplay, OpensAt800x600WithItsTitleAndAnnouncesItsSize)
     EXPECT_EQ(window.GetHGLRC(), nullptr);
 
     int width = 0, height = 0;
-    SDL_GetWindowSize(window.GetHWND(), &width, &height);
+    SDL_GetWindowSize(ToSdl(window.GetHWND()), &width, &height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
-    EXPECT_STREQ(SDL_GetWindowTitle(window.GetHWND()), "Molvy Trask!");
+    EXPECT_STREQ(SDL_GetWindowTitle(ToSdl(window.GetHWND())), "Molvy Trask!");
     EXPECT_EQ(window.GetClientSize(), OrvaneEngine::Vec2(800, 600));
     EXPECT_TRUE(window.DispatchMessages());
     ASSERT_FALSE(log.lines.empty());
@@ -51,7 +53,7 @@ TEST_F(WindowOnDisplay, OpensAt800x600WithItsTitleAndAnnouncesItsSize)
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Resize 800 600"), 1);
 
     window.SetWindowTitle(std::string(300, 't').c_str());
-    EXPECT_EQ(std::string(SDL_GetWindowTitle(window.GetHWND())), std::string(255, 't'));
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(ToSdl(window.GetHWND()))), std::string(255, 't'));
 }
 
 TEST_F(WindowOnDisplay, SecondCreationIsRefused)
@@ -78,20 +80,20 @@ TEST_F(WindowOnDisplay, ClosingHidesButKeepsTheWindowForGl)
     Window window(nullptr, 1, 800, 600);
     WindowEventLog log(window.GetEventManager());
     ASSERT_TRUE(OpenOnDisplay(window));
-    SDL_GLContext context = SDL_GL_CreateContext(window.GetHDC());
+    SDL_GLContext context = SDL_GL_CreateContext(ToSdl(window.GetHDC()));
     ASSERT_NE(context, nullptr) << SDL_GetError();
     window.GetHGLRC() = context;
 
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(window.GetHWND());
+    close.window.windowID = SDL_GetWindowID(ToSdl(window.GetHWND()));
     SDL_PushEvent(&close);
     EXPECT_FALSE(window.DispatchMessages());
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "Quit"), 1);
-    EXPECT_TRUE(SDL_GetWindowFlags(window.GetHWND()) & SDL_WINDOW_HIDDEN);
+    EXPECT_TRUE(SDL_GetWindowFlags(ToSdl(window.GetHWND())) & SDL_WINDOW_HIDDEN);
     // Shutdown still frees its GL objects on the window's context.
-    EXPECT_EQ(SDL_GL_MakeCurrent(window.GetHDC(), context), 0) << SDL_GetError();
+    EXPECT_EQ(SDL_GL_MakeCurrent(ToSdl(window.GetHDC()), context), 0) << SDL_GetError();
     window.PostDisplay();
     SDL_GL_DeleteContext(context);
 }
@@ -106,7 +108,7 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
     OrvaneEngine::Input input;
     input.ConnectInputToWindow(window);
 
-    const unsigned long x11Window = OrvaneTest::X11WindowId(window.GetHWND());
+    const unsigned long x11Window = OrvaneTest::X11WindowId(ToSdl(window.GetHWND()));
     if (x11Window == 0)
         GTEST_SKIP() << "not an X11 window";
     const std::string id = std::to_string(x11Window);
@@ -120,7 +122,7 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
         return done();
     };
     // Let the window be mapped before it takes the focus.
-    waitFor([&] { return (SDL_GetWindowFlags(window.GetHWND()) & SDL_WINDOW_SHOWN) != 0; });
+    waitFor([&] { return (SDL_GetWindowFlags(ToSdl(window.GetHWND())) & SDL_WINDOW_SHOWN) != 0; });
 
     const unsigned codes[] = {65, 16, 189, 13, 18};
     const auto all = [&](bool down) {

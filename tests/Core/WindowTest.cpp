@@ -66,15 +66,18 @@ SDL_Event Drop(Uint32 type, const char* file = nullptr)
     return e;
 }
 
-// A window that is never created: its message handling works without a display.
+// A window that is never created: its message handling works without a display, on
+// events put into the platform's queue as SDL would.
 class WindowMessages : public testing::Test
 {
 protected:
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
     Lines Handle(std::initializer_list<SDL_Event> events)
     {
         log.lines.clear();
         for (const SDL_Event& e : events)
-            window.HandlePlatformEvent(e);
+            Push(e);
         window.DispatchMessages();
         return log.lines;
     }
@@ -216,24 +219,18 @@ TEST_F(WindowMessages, DeviceArrivalAndRemoval)
 
 TEST_F(WindowMessages, DroppedFilesAreDeliveredAtOnceWithBackslashes)
 {
-    window.HandlePlatformEvent(Drop(SDL_DROPBEGIN));
-    window.HandlePlatformEvent(Drop(SDL_DROPFILE, "/home/u/a b.png"));
-    window.HandlePlatformEvent(Drop(SDL_DROPFILE, "/tmp/x.lvl"));
-    EXPECT_TRUE(log.lines.empty());
-    window.HandlePlatformEvent(Drop(SDL_DROPCOMPLETE));
-    // Delivered inside the message handling, before DispatchMessages.
-    EXPECT_EQ(log.lines, (Lines{"Drop \\home\\u\\a b.png \\tmp\\x.lvl"}));
+    // The names are read inside the delivery (the log's handler does), while the drop is
+    // still being handled: the set they live in is gone afterwards.
+    EXPECT_EQ(Handle({Drop(SDL_DROPBEGIN), Drop(SDL_DROPFILE, "/home/u/a b.png"),
+                      Drop(SDL_DROPFILE, "/tmp/x.lvl"), Drop(SDL_DROPCOMPLETE)}),
+              (Lines{"Drop \\home\\u\\a b.png \\tmp\\x.lvl"}));
+    // A drop that SDL never completes posts nothing.
+    EXPECT_TRUE(Handle({Drop(SDL_DROPBEGIN), Drop(SDL_DROPFILE, "/tmp/y.lvl")}).empty());
 }
 
-TEST_F(WindowMessages, PushedEventsAreDispatched)
+TEST_F(WindowMessages, PushedEventsAreDispatchedInOrder)
 {
-    SDL_Event down = Key(SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D);
-    SDL_Event wheel = Wheel(1);
-    ASSERT_EQ(SDL_PushEvent(&down), 1);
-    ASSERT_EQ(SDL_PushEvent(&wheel), 1);
-    log.lines.clear();
-    window.DispatchMessages();
-    EXPECT_EQ(log.lines, (Lines{"KeyDown 68", "Wheel 120"}));
+    EXPECT_EQ(Handle({Key(SDL_KEYDOWN, SDLK_d, SDL_SCANCODE_D), Wheel(1)}), (Lines{"KeyDown 68", "Wheel 120"}));
 }
 
 TEST(Window, StoresTitleCutTo255AndSizeBeforeCreation)

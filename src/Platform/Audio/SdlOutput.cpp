@@ -54,7 +54,7 @@ void SdlOutput::Stop()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlOutput::Callback(void* user, Uint8* stream, int bytes)
+void SdlOutput::Callback(void* user, std::uint8_t* stream, int bytes)
 {
     auto* self = static_cast<SdlOutput*>(user);
     self->mixer_.Mix(reinterpret_cast<float*>(stream), bytes / int(sizeof(float) * kOutputChannels));

@@ -2,8 +2,7 @@
 
 #include "Platform/Audio/AudioOutput.h"
 
-#include <SDL_audio.h>
-
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,9 +22,9 @@ public:
 
 private:
     explicit SdlOutput(Mixer& mixer) : mixer_(mixer) {}
-    static void Callback(void* user, Uint8* stream, int bytes);
+    static void Callback(void* user, std::uint8_t* stream, int bytes);
 
     Mixer& mixer_;
-    SDL_AudioDeviceID device_ = 0;
+    std::uint32_t device_ = 0; // an SDL_AudioDeviceID
 };
 }

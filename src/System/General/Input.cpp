@@ -2,18 +2,14 @@
 
 #include "Core/Profiler.h"
 #include "Core/Window.h"
-#include "Platform/VirtualKeys.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/GamepadEvents.h"
 #include "System/Event/WindowEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
 
-#include <SDL.h>
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <iostream>
 
 namespace OrvaneEngine
@@ -31,9 +27,10 @@ void NotMapped(std::string const& name)
 
 Input::Input() : Input(Clock::Steady(), CursorDevice::System(), DefaultGamepadBackend()) {}
 
-Input::Input(Clock& clock, CursorDevice& cursor, GamepadBackend& gamepads)
+Input::Input(Clock& clock, CursorDevice& cursor, GamepadBackend& gamepads, KeyboardDevice& keyboard)
     : m_recordStart(clock.Now()), m_replayCursor(m_recordedInputs.end()),
-      m_gamepad(m_currentKeys, kDeadZone, kDeadZone, gamepads), m_clock(&clock), m_cursor(&cursor)
+      m_gamepad(m_currentKeys, kDeadZone, kDeadZone, gamepads), m_clock(&clock), m_cursor(&cursor),
+      m_keyboard(&keyboard)
 {
     m_gamepad.CheckConnection();
     m_currentKeys[kNoKey] = kNoKeyState;
@@ -186,26 +183,7 @@ bool Input::InputMapGamePad(InputKey& key)
 
 void Input::UpdateKeyState()
 {
-    std::array<bool, 256> down{};
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    const SDL_Keymod mods = SDL_GetModState();
-    for (int scancode = 0; scancode < count; ++scancode)
-    {
-        if (!keys[scancode])
-            continue;
-        SDL_Keysym key{};
-        key.scancode = static_cast<SDL_Scancode>(scancode);
-        key.sym = SDL_GetKeyFromScancode(key.scancode);
-        key.mod = static_cast<Uint16>(mods);
-        down[VirtualKeys::FromKeysym(key)] = true;
-    }
-    down[0] = false;
-    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    down[1] = (buttons & SDL_BUTTON_LMASK) != 0;
-    down[2] = (buttons & SDL_BUTTON_RMASK) != 0;
-    down[4] = (buttons & SDL_BUTTON_MMASK) != 0;
-
+    const KeyboardDevice::KeySet down = m_keyboard->GetHeldKeys();
     for (auto& [code, state] : m_currentKeys)
     {
         if (code < 256)

@@ -4,6 +4,7 @@
 #include "Platform/Clock.h"
 #include "Platform/CursorDevice.h"
 #include "Platform/GamepadBackend.h"
+#include "Platform/KeyboardDevice.h"
 #include "System/General/Gamepad.h"
 #include "System/Math/Vec2.h"
 
@@ -47,8 +48,10 @@ class Input : public System
 {
 public:
     Input();
-    // The clock recordings are timed by, the cursor and the pads; tests bring their own.
-    Input(Clock& clock, CursorDevice& cursor, GamepadBackend& gamepads);
+    // The clock recordings are timed by, the cursor, the pads and the keyboard; tests bring
+    // their own.
+    Input(Clock& clock, CursorDevice& cursor, GamepadBackend& gamepads,
+          KeyboardDevice& keyboard = KeyboardDevice::System());
 
     void InitializeSystem() override {}
     void Update(float dt) override;
@@ -162,5 +165,6 @@ private:
     Gamepad m_gamepad;
     Clock* m_clock;
     CursorDevice* m_cursor;
+    KeyboardDevice* m_keyboard;
 };
 }

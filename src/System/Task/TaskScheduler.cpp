@@ -1,7 +1,6 @@
 #include "System/Task/TaskScheduler.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include "Platform/ThreadAffinity.h"
 
 #include <cerrno>
 #include <chrono>
@@ -22,12 +21,6 @@ namespace
     std::fprintf(stderr, "Task Error : %s\n", what);
     std::fflush(stderr);
     std::abort();
-}
-
-bool GetAllowedProcessors(cpu_set_t& allowed)
-{
-    CPU_ZERO(&allowed);
-    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0;
 }
 }
 
@@ -79,27 +72,17 @@ unsigned int TaskScheduler::GetDefaultNumOfThreads()
         if (end != text && *end == '\0' && errno == 0 && value > 0 && value <= 1024)
             return static_cast<unsigned int>(value);
     }
-    cpu_set_t allowed;
-    const int processors = GetAllowedProcessors(allowed) ? CPU_COUNT(&allowed) : 1;
-    return processors > 3 ? static_cast<unsigned int>(processors - 2) : 1u;
+    const unsigned int processors = ThreadAffinity::AllowedProcessorCount();
+    return processors > 3 ? processors - 2 : 1u;
 }
 
 void TaskScheduler::CreateWorkerThreads(unsigned int n)
 {
-    cpu_set_t allowed;
-    const bool haveMask = GetAllowedProcessors(allowed);
     for (unsigned int i = 0; i < n; ++i)
     {
         m_threads.emplace_back(WorkerThreadLoop, this, static_cast<int>(i));
-        // Pin only where the process may run; elsewhere the worker stays unpinned.
-        const unsigned int processor = GetWorkerProcessor(i);
-        if (haveMask && CPU_ISSET(processor, &allowed))
-        {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(processor, &one);
-            pthread_setaffinity_np(m_threads.back().native_handle(), sizeof(one), &one);
-        }
+        // Pinned only where the process may run; elsewhere the worker stays unpinned.
+        ThreadAffinity::PinToProcessor(m_threads.back(), GetWorkerProcessor(i));
     }
     m_numOfThreads = n;
 }
