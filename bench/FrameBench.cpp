@@ -3,6 +3,7 @@
 // heap allocations a frame makes once warm, which should be none.
 #include "Core/Orvane.h"
 #include "Core/Window.h"
+#include "Support/TempEngineFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,10 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
 namespace
 {
 // One engine for every run of the benchmark: a window per run would cost more than frames.
+// Its save folder and data folders go to temporary folders, which outlive it.
 OrvaneEngine::Orvane* PlayingEngine()
 {
+    static const OrvaneTest::TempEngineFolders folders;
     static Window window(nullptr, 0, 800, 600);
     static OrvaneEngine::Orvane engine(&window);
     static const bool started = [] {

@@ -1,5 +1,6 @@
 #include "Components/Transform.h"
-#include "System/GameObjects/ObjectTestSupport.h"
+#include "Support/FactoryFixture.h"
+#include "Support/MathSupport.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,34 +11,18 @@
 #include <limits>
 #include <random>
 
-using namespace ObjectTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {
 Transform& T(GameObject* o) { return TransformOf(o); }
 
-glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
-
 glm::mat4 Local(const Vec3& position, const Vec3& degrees, const Vec3& scale)
 {
     const glm::mat4 r = glm::eulerAngleZ(glm::radians(degrees.z)) * glm::eulerAngleY(glm::radians(degrees.y)) *
                         glm::eulerAngleX(glm::radians(degrees.x));
-    return glm::translate(glm::mat4(1), G(position)) * r * glm::scale(glm::mat4(1), G(scale));
-}
-
-// Row-major engine matrix against column-major glm.
-void ExpectNear(const Mat4x4& m, const glm::mat4& g, float tolerance)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            ASSERT_NEAR(m.m[r * 4 + c], g[c][r], tolerance) << "row " << r << " column " << c;
-}
-
-void ExpectNear(const Vec3& v, const glm::vec3& g, float tolerance)
-{
-    EXPECT_NEAR(v.x, g.x, tolerance);
-    EXPECT_NEAR(v.y, g.y, tolerance);
-    EXPECT_NEAR(v.z, g.z, tolerance);
+    return glm::translate(glm::mat4(1), ToGlm(position)) * r * glm::scale(glm::mat4(1), ToGlm(scale));
 }
 
 glm::vec3 Column(const glm::mat4& m, int c) { return glm::normalize(glm::vec3(m[c])); }
@@ -108,21 +93,21 @@ TEST(TransformTest, RandomHierarchiesMatchGlm)
         rotation[i] = parentOf[i] < 0 ? ownRotation : rotation[parentOf[i]] * ownRotation;
         Transform& t = T(objects[i]);
         EXPECT_FALSE(t.GetIfDirty());
-        ExpectNear(t.GetTransformMatrix(), world[i], 2e-3f);
-        ExpectNear(t.GetWorldPosition(), glm::vec3(world[i][3]), 2e-3f);
+        ExpectNearGlm(t.GetTransformMatrix(), world[i], 2e-3f);
+        ExpectNearGlm(t.GetWorldPosition(), glm::vec3(world[i][3]), 2e-3f);
         // Stored directions: this transform's own rotation; the getters: the world rotation.
-        ExpectNear(t.GetUpVector(), Column(rotation[i], 1), 1e-4f);
-        ExpectNear(t.GetForwardVector(), Column(rotation[i], 2), 1e-4f);
-        ExpectNear(t.GetRightVector(), -Column(rotation[i], 0), 1e-4f);
+        ExpectNearGlm(t.GetUpVector(), Column(rotation[i], 1), 1e-4f);
+        ExpectNearGlm(t.GetForwardVector(), Column(rotation[i], 2), 1e-4f);
+        ExpectNearGlm(t.GetRightVector(), -Column(rotation[i], 0), 1e-4f);
         const Transform copy(t);
         (void)copy;
         json saved = t.Serialize();
-        ExpectNear(saved.at("UpVector").get<Vec3>(), Column(ownRotation, 1), 1e-4f);
-        ExpectNear(saved.at("RightVector").get<Vec3>(), -Column(ownRotation, 0), 1e-4f);
-        glm::vec3 scale = G(p.scale);
+        ExpectNearGlm(saved.at("UpVector").get<Vec3>(), Column(ownRotation, 1), 1e-4f);
+        ExpectNearGlm(saved.at("RightVector").get<Vec3>(), -Column(ownRotation, 0), 1e-4f);
+        glm::vec3 scale = ToGlm(p.scale);
         for (int a = parentOf[i]; a >= 0; a = parentOf[a])
-            scale *= G(poses[a].scale);
-        ExpectNear(t.GetWorldScale(), scale, 1e-4f);
+            scale *= ToGlm(poses[a].scale);
+        ExpectNearGlm(t.GetWorldScale(), scale, 1e-4f);
     }
 }
 
@@ -151,16 +136,16 @@ TEST(TransformTest, ReparentingKeepsTheWorldPose)
 
         T(a).AddChild(Ref(child));
         T(a).Update();
-        ExpectNear(T(child).GetTransformMatrix(), expected, 1e-3f);
+        ExpectNearGlm(T(child).GetTransformMatrix(), expected, 1e-3f);
         T(b).AddChild(Ref(child));
         T(b).Update();
         EXPECT_EQ(T(child).GetParent(), &T(b));
         EXPECT_EQ(T(a).GetChildCount(), 0u);
-        ExpectNear(T(child).GetTransformMatrix(), expected, 1e-3f);
+        ExpectNearGlm(T(child).GetTransformMatrix(), expected, 1e-3f);
         T(child).UnParent();
         T(child).Update();
         EXPECT_EQ(T(child).GetParent(), nullptr);
-        ExpectNear(T(child).GetTransformMatrix(), expected, 1e-3f);
+        ExpectNearGlm(T(child).GetTransformMatrix(), expected, 1e-3f);
     }
 }
 
@@ -319,7 +304,7 @@ TEST(TransformTest, SettersAndReaders)
     EXPECT_EQ(t.GetRightVector(), Vec3(-1, 0, 0));
     EXPECT_EQ(t.GetLocalRightVector(), Vec3(-1, 0, 0));
     EXPECT_EQ(t.GetQuaternion().w, 0.0f); // a zero quaternion draws as the identity
-    ExpectNear(t.GetTransformMatrix(), glm::mat4(1), 0);
+    ExpectNearGlm(t.GetTransformMatrix(), glm::mat4(1), 0);
 
     o->SetTransformEdit(false);
     t.SetLocalRotation(Vec3(540, -190, 180));
@@ -398,12 +383,12 @@ TEST(TransformTest, LookAtPointsForward)
         const Vec3 position = T(o).GetWorldPosition();
         T(o).LookAt(target, Vec3(0, 1, 0));
         T(o).ForceUpdate();
-        const glm::vec3 f = glm::normalize(G(target) - G(position));
+        const glm::vec3 f = glm::normalize(ToGlm(target) - ToGlm(position));
         const glm::vec3 r = glm::normalize(glm::cross(f, glm::vec3(0, 1, 0)));
-        ExpectNear(T(o).GetForwardVector(), f, 1e-4f);
-        ExpectNear(T(o).GetRightVector(), r, 1e-4f);
-        ExpectNear(T(o).GetUpVector(), glm::cross(r, f), 1e-4f);
-        ExpectNear(T(o).GetWorldPosition(), G(position), 1e-4f);
+        ExpectNearGlm(T(o).GetForwardVector(), f, 1e-4f);
+        ExpectNearGlm(T(o).GetRightVector(), r, 1e-4f);
+        ExpectNearGlm(T(o).GetUpVector(), glm::cross(r, f), 1e-4f);
+        ExpectNearGlm(T(o).GetWorldPosition(), ToGlm(position), 1e-4f);
     }
 
     T(o).UnParent();

@@ -156,7 +156,7 @@ TEST_F(FileDialogChooser, CancelLeavesFolderAndFileUnchanged)
 TEST_F(FileDialogChooser, HeadlessNeverStartsTheChooser)
 {
     InstallChooser("/tmp/a/b.lvl");
-    setenv("ORVANE_HEADLESS", "1", 1);
+    ScopedEnv headless("ORVANE_HEADLESS", "1");
     FileDialog dialog;
     std::string folder = "f", file = "g";
     EXPECT_FALSE(dialog.SaveFileDialog(nullptr, folder, file, "Levels\0*.lvl\0"));
@@ -166,7 +166,7 @@ TEST_F(FileDialogChooser, HeadlessNeverStartsTheChooser)
 
 TEST_F(FileDialogChooser, MissingChooserReportsCancelled)
 {
-    setenv("PATH", m_bin.Path().string().c_str(), 1);
+    ScopedEnv onlyTheEmptyFolder("PATH", m_bin.Path().string().c_str());
     FileDialog dialog;
     std::string folder = "f", file = "g";
     testing::internal::CaptureStdout();

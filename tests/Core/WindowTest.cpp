@@ -2,6 +2,7 @@
 
 #include "Core/FileDialog.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDirectory.h"
 #include "Support/WindowEventLog.h"
 
@@ -13,9 +14,10 @@
 #include <cstdlib>
 #include <fstream>
 
+using OrvaneTest::ScopedEnv;
 using OrvaneTest::TempDirectory;
 using OrvaneTest::WindowEventLog;
-using Lines = std::vector<std::string>;
+using OrvaneTest::Lines;
 
 namespace
 {
@@ -250,7 +252,7 @@ TEST(Window, StoresTitleCutTo255AndSizeBeforeCreation)
 
 TEST(Window, HeadlessMessageBoxesPrintAndAnswerNo)
 {
-    setenv("ORVANE_HEADLESS", "1", 1);
+    ScopedEnv headless("ORVANE_HEADLESS", "1");
     Window window(nullptr, 0, 800, 600);
     testing::internal::CaptureStdout();
     window.CreateDialogBox("Saved", "Level saved");

@@ -1,10 +1,12 @@
 #include "Platform/PlatformPath.h"
 
+#include "Support/ScopedEnv.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 using namespace OrvaneEngine;
+using OrvaneTest::ScopedEnv;
 using OrvaneTest::TempDirectory;
 
 TEST(PlatformPath, ConvertsSeparatorsBothWays)
@@ -18,6 +20,28 @@ TEST(PlatformPath, CurrentDirectoryComesBackWithBackslashes)
 {
     TempDirectory dir(true);
     EXPECT_EQ(PlatformPath::GetCurrentDirectory(), dir.EnginePath());
+}
+
+TEST(PlatformPath, UserFolderIsTheProfileElseHome)
+{
+    const struct
+    {
+        const char* profile; // null: unset
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"/users/ann", "/home/ann", "\\users\\ann"},
+        {"", "/home/ann", "\\home\\ann"},
+        {nullptr, "/home/ann", "\\home\\ann"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedEnv profile("USERPROFILE", c.profile);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(PlatformPath::GetUserFolder(), c.expected)
+            << (c.profile ? c.profile : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
 }
 
 TEST(PlatformPath, ExecutableFolderEndsWithSeparator)

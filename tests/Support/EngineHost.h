@@ -4,12 +4,12 @@
 #include "Core/Window.h"
 
 #include "Support/Display.h"
-#include "Support/ScopedEnv.h"
-#include "Support/TempDirectory.h"
+#include "Support/TempEngineFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -77,18 +77,15 @@ public:
         engine->TerminateEngine();
     }
 
-    const std::filesystem::path& Work() const { return m_work.Path(); }
-    const std::filesystem::path& Home() const { return m_home.Path(); }
-    void WriteFile(const std::string& relative, const std::string& text) const { m_work.WriteFile(relative, text); }
+    const std::filesystem::path& Work() const { return m_folders.Work(); }
+    const std::filesystem::path& Home() const { return m_folders.Home(); }
+    void WriteFile(const std::string& relative, const std::string& text) const { m_folders.WriteFile(relative, text); }
 
     std::unique_ptr<::Window> window;
     std::unique_ptr<OrvaneEngine::Orvane> engine;
 
 private:
-    TempDirectory m_home;
-    TempDirectory m_work{true};
-    ScopedEnv m_profile{"USERPROFILE", nullptr};
-    ScopedEnv m_homeVar{"HOME", m_home.Path().c_str()};
+    TempEngineFolders m_folders;
 };
 
 inline std::string ReadText(const std::filesystem::path& path)

@@ -2,6 +2,7 @@
 
 #include "Platform/CursorDevice.h"
 #include "Platform/GamepadBackend.h"
+#include "Platform/KeyboardDevice.h"
 
 #include <vector>
 
@@ -72,5 +73,19 @@ public:
     bool readable = true;
     bool shown = true;
     int moves = 0;
+};
+
+// A keyboard whose held keys a test sets.
+class FakeKeyboard final : public OrvaneEngine::KeyboardDevice
+{
+public:
+    KeySet GetHeldKeys() override
+    {
+        ++reads;
+        return held;
+    }
+
+    KeySet held;
+    int reads = 0;
 };
 }

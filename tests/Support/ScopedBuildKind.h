@@ -2,6 +2,8 @@
 
 #include "Core/BuildKind.h"
 
+namespace OrvaneTest
+{
 // Runs a test as the given deliverable and restores the previous kind afterwards.
 class ScopedBuildKind
 {
@@ -17,3 +19,4 @@ public:
 private:
     OrvaneEngine::BuildKind m_previous;
 };
+}

@@ -2,6 +2,7 @@
 
 #include "System/Event/EventListener.h"
 #include "System/Event/WindowEvents.h"
+#include "Support/Lines.h"
 
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ public:
         m_listener.Register(manager, this, &WindowEventLog::Drop);
     }
 
-    std::vector<std::string> lines;
+    Lines lines;
 
 private:
     static unsigned Code(char c) { return static_cast<unsigned char>(c); }

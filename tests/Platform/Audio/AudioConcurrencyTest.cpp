@@ -1,10 +1,12 @@
-#include "AudioTestSupport.h"
+#include "Support/AudioFixture.h"
 
 #include <atomic>
 #include <thread>
 
-namespace OrvaneEngine::AudioTest
+namespace OrvaneTest
 {
+using namespace OrvaneEngine;
+
 namespace
 {
 using AudioConcurrency = AudioFixture;

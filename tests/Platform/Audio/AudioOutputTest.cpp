@@ -1,10 +1,12 @@
-#include "AudioTestSupport.h"
+#include "Support/AudioFixture.h"
 
 #include <chrono>
 #include <thread>
 
-namespace OrvaneEngine::AudioTest
+namespace OrvaneTest
 {
+using namespace OrvaneEngine;
+
 namespace
 {
 // SDL's dummy driver plays in real time, with no sound card.

@@ -1,7 +1,9 @@
-#include "AudioTestSupport.h"
+#include "Support/AudioFixture.h"
 
-namespace OrvaneEngine::AudioTest
+namespace OrvaneTest
 {
+using namespace OrvaneEngine;
+
 namespace
 {
 using AudioChannelGroupTest = AudioFixture;

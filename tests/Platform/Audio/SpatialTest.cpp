@@ -1,10 +1,12 @@
-#include "AudioTestSupport.h"
+#include "Support/AudioFixture.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
-namespace OrvaneEngine::AudioTest
+namespace OrvaneTest
 {
+using namespace OrvaneEngine;
+
 namespace
 {
 class AudioSpatialTest : public AudioFixture

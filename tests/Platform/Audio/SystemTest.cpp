@@ -1,10 +1,12 @@
-#include "AudioTestSupport.h"
+#include "Support/AudioFixture.h"
 
 #include <fstream>
 #include <set>
 
-namespace OrvaneEngine::AudioTest
+namespace OrvaneTest
 {
+using namespace OrvaneEngine;
+
 namespace
 {
 using AudioSystemTest = AudioFixture;
@@ -108,7 +110,7 @@ TEST_F(AudioSystemTest, DecodesEveryFileFormat)
         constexpr int kFileRate = 44100;
         const auto path = Path(c.name);
         WriteSound(path, c.format, kFileRate, 1, kFileRate,
-                   [](int f, int) { return float(0.5 * std::sin(2.0 * kPi * 441.0 * f / kFileRate)); });
+                   [](int f, int) { return float(0.5 * std::sin(2.0 * std::numbers::pi * 441.0 * f / kFileRate)); });
         FMOD::Sound* sound = Load(path);
         ASSERT_NE(sound, nullptr);
         FMOD::Channel* channel = Play(sound);

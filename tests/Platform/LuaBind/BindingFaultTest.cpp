@@ -1,4 +1,4 @@
-#include "LuaBindFixture.h"
+#include "Support/LuaBindFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -6,7 +6,7 @@
 
 using namespace OrvaneEngine::LuaBind;
 
-namespace LuaBindTest
+namespace OrvaneTest
 {
 using LuaBindFaults = LuaBindFixture;
 
@@ -75,4 +75,4 @@ TEST(LuaBindConcurrency, CollectionOnAnotherThreadRunsDestructors)
     }
     lua_close(L);
 }
-} // namespace LuaBindTest
+} // namespace OrvaneTest

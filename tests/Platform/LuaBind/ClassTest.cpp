@@ -1,8 +1,8 @@
-#include "LuaBindFixture.h"
+#include "Support/LuaBindFixture.h"
 
 using namespace OrvaneEngine::LuaBind;
 
-namespace LuaBindTest
+namespace OrvaneTest
 {
 using LuaBindClass = LuaBindFixture;
 
@@ -178,4 +178,4 @@ TEST_F(LuaBindClass, CollectionRunsTheDestructorsOfOwnedCopies)
     L = nullptr;
     EXPECT_EQ(Counted::alive, 0) << "closing the state destroys what is left";
 }
-} // namespace LuaBindTest
+} // namespace OrvaneTest

@@ -1,11 +1,11 @@
-#include "LuaBindFixture.h"
+#include "Support/LuaBindFixture.h"
 
 #include <map>
 #include <thread>
 
 using namespace OrvaneEngine::LuaBind;
 
-namespace LuaBindTest
+namespace OrvaneTest
 {
 using LuaBindLuaRef = LuaBindFixture;
 
@@ -169,4 +169,4 @@ TEST_F(LuaBindLuaRef, ReferencesOutliveTheirState)
     EXPECT_THROW(value.ToString(), LuaException);
     // Releasing them now must not touch the freed state (ASan checks).
 }
-} // namespace LuaBindTest
+} // namespace OrvaneTest

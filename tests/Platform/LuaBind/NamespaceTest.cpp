@@ -1,8 +1,8 @@
-#include "LuaBindFixture.h"
+#include "Support/LuaBindFixture.h"
 
 using namespace OrvaneEngine::LuaBind;
 
-namespace LuaBindTest
+namespace OrvaneTest
 {
 using LuaBindNamespace = LuaBindFixture;
 
@@ -97,4 +97,4 @@ TEST_F(LuaBindNamespace, BadArgumentsAreScriptErrorsWithLuasMessages)
         {"Game.Call(1)", "attempt to call a number value"},
     });
 }
-} // namespace LuaBindTest
+} // namespace OrvaneTest

@@ -1,7 +1,7 @@
 #include "System/Event/EventManager.h"
 #include "System/Event/GameEvents.h"
 
-#include "System/Event/EventTestSupport.h"
+#include "Support/EventProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace EventTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {

@@ -1,31 +1,32 @@
 #include "System/Event/EventListener.h"
 #include "System/Event/EventManager.h"
 
-#include "System/Event/EventTestSupport.h"
+#include "Support/EventProbes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 
-using namespace EventTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 TEST(EventListener, CopyClonesHandlersButIsListedNowhere)
 {
     EventManager manager;
-    Log log;
+    Lines log;
     Probe a{"a", &log};
     a.listener.Register(&manager, &a, &Probe::Ping);
     {
         EventListener copy(a.listener);
         manager.QueueEvent<PingEvent>(1);
         manager.Update();
-        EXPECT_EQ(log, (Log{"a:ping:1"}));
+        EXPECT_EQ(log, (Lines{"a:ping:1"}));
         copy.RegisterToManager(&manager, typeid(PingEvent));
         manager.QueueEvent<PingEvent>(2);
         manager.Update();
         // The clone calls the same owner.
-        EXPECT_EQ(log, (Log{"a:ping:1", "a:ping:2", "a:ping:2"}));
+        EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "a:ping:2"}));
     }
     // Destroying the copy took only its own entry.
     manager.QueueEvent<PingEvent>(3);
@@ -37,7 +38,7 @@ TEST(EventListener, CopyClonesHandlersButIsListedNowhere)
 TEST(EventListener, AssignmentKeepsRegistrationsAndRunsTheCopiedHandlers)
 {
     EventManager manager;
-    Log log;
+    Lines log;
     Probe a{"a", &log};
     Probe b{"b", &log};
     a.listener.Register(&manager, &a, &Probe::Ping);
@@ -53,13 +54,13 @@ TEST(EventListener, AssignmentKeepsRegistrationsAndRunsTheCopiedHandlers)
     manager.RegisterListener(typeid(PongEvent), &a.listener);
     manager.QueueEvent<PongEvent>(2);
     manager.Update();
-    EXPECT_EQ(log, (Log{"b:pong:2"}));
+    EXPECT_EQ(log, (Lines{"b:pong:2"}));
 }
 
 TEST(EventListener, DeregisterFromManagerLeavesEarlierManagersAlone)
 {
     EventManager first, second, third;
-    Log log;
+    Lines log;
     Probe p{"p", &log};
     p.listener.Register(&first, &p, &Probe::Ping);
     p.listener.Register(&second, &p, &Probe::Ping);
@@ -77,13 +78,13 @@ TEST(EventListener, DeregisterFromManagerLeavesEarlierManagersAlone)
     second.QueueEvent<PingEvent>(4);
     first.Update();
     second.Update();
-    EXPECT_EQ(log, (Log{"p:ping:3"}));
+    EXPECT_EQ(log, (Lines{"p:ping:3"}));
 }
 
 TEST(EventListener, DeregisterFromAGivenManagerKeepsHandlers)
 {
     EventManager first, second;
-    Log log;
+    Lines log;
     Probe p{"p", &log};
     p.listener.Register(&first, &p, &Probe::Ping);
     p.listener.Register(&second, &p, &Probe::Ping);
@@ -93,12 +94,12 @@ TEST(EventListener, DeregisterFromAGivenManagerKeepsHandlers)
     second.QueueEvent<PingEvent>(2);
     first.Update();
     second.Update();
-    EXPECT_EQ(log, (Log{"p:ping:2"}));
+    EXPECT_EQ(log, (Lines{"p:ping:2"}));
 }
 
 TEST(EventListener, HandleEventGoesByExactType)
 {
-    Log log;
+    Lines log;
     Probe p{"p", &log};
     EventManager manager;
     p.listener.Register(&manager, &p, &Probe::Ping);
@@ -108,14 +109,14 @@ TEST(EventListener, HandleEventGoesByExactType)
     p.listener.HandleEvent(&ping);
     p.listener.HandleEvent(&derived);
     p.listener.HandleEvent(&pong);
-    EXPECT_EQ(log, (Log{"p:ping:7"}));
+    EXPECT_EQ(log, (Lines{"p:ping:7"}));
 }
 
 // A listener at a reused address shows whether a manager kept an entry for a destroyed one.
 TEST(EventListenerLifetime, DestroyedListenerLeavesEveryManager)
 {
     EventManager first, second, other;
-    Log log;
+    Lines log;
     std::optional<Probe> probe;
     probe.emplace("old", &log);
     probe->listener.Register(&first, &*probe, &Probe::Ping);
@@ -134,7 +135,7 @@ TEST(EventListenerLifetime, DestroyedListenerLeavesEveryManager)
 
 TEST(EventListenerLifetime, DestroyedManagerIsForgottenByItsListeners)
 {
-    Log log;
+    Lines log;
     Probe registered{"r", &log};
     Probe named{"n", &log};
     auto manager = std::make_unique<EventManager>();
@@ -153,5 +154,5 @@ TEST(EventListenerLifetime, DestroyedManagerIsForgottenByItsListeners)
     registered.listener.Register(&next, &registered, &Probe::Ping);
     next.QueueEvent<PingEvent>(1);
     next.Update();
-    EXPECT_EQ(log, (Log{"r:ping:1"}));
+    EXPECT_EQ(log, (Lines{"r:ping:1"}));
 }

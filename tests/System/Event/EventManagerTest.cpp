@@ -2,14 +2,15 @@
 #include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
 
-#include "System/Event/EventTestSupport.h"
+#include "Support/EventProbes.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-using namespace EventTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -17,7 +18,7 @@ namespace
 struct Scene
 {
     EventManager manager;
-    Log log;
+    Lines log;
     Probe a{"a", &log};
     Probe b{"b", &log};
     Probe c{"c", &log};
@@ -41,7 +42,7 @@ TEST_F(EventManagerTest, DeliversByExactTypeInRegistrationOrder)
     manager.QueueEvent<PingEvent>(PingEvent(3));
     manager.Update();
 
-    EXPECT_EQ(log, (Log{"a:pong:1", "b:ping:2", "a:ping:2", "c:ping:2", "b:ping:3", "a:ping:3",
+    EXPECT_EQ(log, (Lines{"a:pong:1", "b:ping:2", "a:ping:2", "c:ping:2", "b:ping:3", "a:ping:3",
                         "c:ping:3"}));
 }
 
@@ -65,7 +66,7 @@ TEST_F(EventManagerTest, RegistrationCountDecidesCallsPerEvent)
     for (Case k : {Case{1, 0, 1}, Case{2, 0, 2}, Case{2, 1, 1}, Case{2, 2, 0}, Case{1, 3, 0}})
     {
         EventManager m;
-        Log calls;
+        Lines calls;
         Probe p{"p", &calls};
         for (int i = 0; i < k.registrations; ++i)
             p.listener.Register(&m, &p, &Probe::Ping);
@@ -86,7 +87,7 @@ TEST_F(EventManagerTest, ListenerWithoutHandlerIsPassedOver)
     c.listener.Register(&manager, &c, &Probe::Ping);
     manager.QueueEvent<PingEvent>(1);
     manager.Update();
-    EXPECT_EQ(log, (Log{"c:ping:1"}));
+    EXPECT_EQ(log, (Lines{"c:ping:1"}));
 }
 
 TEST_F(EventManagerTest, EventsPostedDuringDeliveryGoOutInTheSamePass)
@@ -98,7 +99,7 @@ TEST_F(EventManagerTest, EventsPostedDuringDeliveryGoOutInTheSamePass)
     manager.QueueEvent<PingEvent>(2);
     manager.Update();
     // Each pong waits behind what was queued ahead of it.
-    EXPECT_EQ(log, (Log{"a:ping:1", "a:ping:2", "a:pong:1", "a:pong:2"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "a:pong:1", "a:pong:2"}));
 }
 
 TEST_F(EventManagerTest, ListenerAddedDuringDeliveryWaitsForTheNextEvent)
@@ -111,7 +112,7 @@ TEST_F(EventManagerTest, ListenerAddedDuringDeliveryWaitsForTheNextEvent)
     manager.QueueEvent<PingEvent>(1);
     manager.QueueEvent<PingEvent>(2);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "a:ping:2", "b:ping:2"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "b:ping:2"}));
 }
 
 TEST_F(EventManagerTest, ReentrantUpdateDeliversEverythingThenOuterWalkGoesOn)
@@ -131,7 +132,7 @@ TEST_F(EventManagerTest, ReentrantUpdateDeliversEverythingThenOuterWalkGoesOn)
     manager.QueueEvent<PingEvent>(1);
     manager.QueueEvent<PingEvent>(2);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "a:ping:2", "b:ping:2", "b:pong:9", "inner done", "b:ping:1"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "b:ping:2", "b:pong:9", "inner done", "b:ping:1"}));
 }
 
 TEST_F(EventManagerTest, DeregistrationDuringDeliveryTakesEffectAtOnce)
@@ -141,7 +142,7 @@ TEST_F(EventManagerTest, DeregistrationDuringDeliveryTakesEffectAtOnce)
     {
         const char* name;
         std::function<void(Scene&)> action;
-        Log expected;
+        Lines expected;
     };
     std::vector<Case> cases = {
         {"deregister a later listener", [](Scene& t) { t.manager.DeregisterListener(&t.c.listener); },
@@ -174,7 +175,7 @@ TEST_F(EventManagerTest, ListenerDestroyedDuringDeliveryIsNotCalled)
     a.onPing = [&] { doomed.reset(); };
     manager.QueueEvent<PingEvent>(1);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "c:ping:1"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "c:ping:1"}));
 }
 
 TEST_F(EventManagerTest, ClearEventsReleasesWithoutDelivery)
@@ -201,7 +202,7 @@ TEST_F(EventManagerTest, AfterClearListenersLaterEventsReachNobody)
     a.listener.Register(&manager, &a, &Probe::Ping);
     manager.QueueEvent<PingEvent>(3);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:3"}));
+    EXPECT_EQ(log, (Lines{"a:ping:3"}));
 }
 
 // The lists must not be walked after a handler cleared them: the current event stops and
@@ -219,7 +220,7 @@ TEST_F(EventManagerTest, ClearListenersInsideAHandlerStopsTheWalk)
         manager.QueueEvent<PongEvent>(3);
     };
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "c:pong:3"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "c:pong:3"}));
     EXPECT_FALSE(InUse(current));
     EXPECT_FALSE(InUse(dropped));
 }
@@ -242,7 +243,7 @@ TEST_F(EventManagerTest, ClearListenersInsideAReentrantUpdateStopsEveryWalk)
     EventListener clearing;
     clearing.Register(&manager, &clearer, &Clearer::Clear);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "b:pong:2"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "b:pong:2"}));
     EXPECT_FALSE(InUse(outer));
 }
 
@@ -258,10 +259,10 @@ TEST_F(EventManagerTest, ThrowingHandlerStillReleasesItsEvent)
     manager.QueueEvent<PingEvent>(2);
     EXPECT_THROW(manager.Update(), std::runtime_error);
     EXPECT_FALSE(InUse(failing));
-    EXPECT_EQ(log, (Log{"a:ping:1"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1"}));
     // The rest of the queue waits for the next call.
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:1", "a:ping:2", "b:ping:2"}));
+    EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "b:ping:2"}));
 }
 
 TEST_F(EventManagerTest, DispatcherPostsOnItsManager)
@@ -273,7 +274,7 @@ TEST_F(EventManagerTest, DispatcherPostsOnItsManager)
     PingEvent* event = dispatcher.DispatchEvent<PingEvent>(5);
     EXPECT_EQ(event->value, 5);
     manager.Update();
-    EXPECT_EQ(log, (Log{"a:ping:5"}));
+    EXPECT_EQ(log, (Lines{"a:ping:5"}));
 }
 
 TEST(EventDispatcherDeathTest, PostingWithoutAManagerIsFatal)

@@ -10,7 +10,7 @@
 #include <fstream>
 
 using namespace OrvaneEngine;
-using namespace OrvaneEngine::Testing;
+using namespace OrvaneTest;
 namespace fs = std::filesystem;
 
 namespace

@@ -24,14 +24,15 @@
 #include "Components/Transform.h"
 #include "Support/ScopedBuildKind.h"
 #include "System/Graphics/Graphics.h"
-#include "System/GameObjects/ObjectTestSupport.h"
+#include "Support/FactoryFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
 
-using namespace ObjectTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {

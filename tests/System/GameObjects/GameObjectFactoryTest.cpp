@@ -6,7 +6,7 @@
 #include "System/Event/ObjectEvents.h"
 
 using namespace OrvaneEngine;
-using namespace OrvaneEngine::Testing;
+using namespace OrvaneTest;
 
 namespace
 {

@@ -2,11 +2,12 @@
 #include "Components/PointLight.h"
 #include "Components/Transform.h"
 #include "Support/ScopedBuildKind.h"
-#include "System/GameObjects/ObjectTestSupport.h"
+#include "Support/FactoryFixture.h"
 
 #include <gtest/gtest.h>
 
-using namespace ObjectTest;
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {

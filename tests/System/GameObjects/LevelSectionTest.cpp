@@ -9,7 +9,7 @@
 #include <thread>
 
 using namespace OrvaneEngine;
-using namespace OrvaneEngine::Testing;
+using namespace OrvaneTest;
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "System/Graphics/Graphics.h"
 #include "System/Math/Frustum.h"
 #include "System/Math/Line.h"
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <algorithm>
 #include <map>
@@ -13,7 +13,7 @@ using OrvaneEngine::AABB;
 using OrvaneEngine::Line;
 using OrvaneEngine::Vec3;
 using Node = DynamicAabbTree::Node;
-using MathTest::Rng;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -182,7 +182,7 @@ void CheckQueries(DynamicAabbTree& tree, const Objects& objects, Rng& rng, float
     EXPECT_EQ(rayKeys, rayExpected);
 
     // Frustum: the leaves not outside it.
-    MathTest::View view;
+    View view;
     view.eye = rng.InBox(-world, world);
     const OrvaneEngine::Mat3x3 r = OrvaneEngine::Mat3x3::Rotation(rng.InBox(-3, 3));
     view.right = r.GetCol3(0);
@@ -371,7 +371,7 @@ TEST(DynamicAabbTree, QueriesTable)
     EXPECT_EQ(tree.QuerySelfPairs(), (DynamicAabbTree::Pairs{{4, 9}}));
 
     // A frustum holding the root's whole box returns every leaf with -1.
-    MathTest::View view;
+    View view;
     view.eye = Vec3(5, 0, -20);
     view.farDist = 100;
     Vec3 corners[8];

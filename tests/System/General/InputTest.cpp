@@ -16,10 +16,11 @@ using namespace std::chrono_literals;
 using OrvaneTest::FakeClock;
 using OrvaneTest::FakeCursor;
 using OrvaneTest::FakeGamepadBackend;
+using OrvaneTest::FakeKeyboard;
 
 namespace
 {
-// Input wired to a window that is never created, a fake clock, cursor and pad.
+// Input wired to a window that is never created, a fake clock, cursor, pad and keyboard.
 class InputTest : public testing::Test
 {
 protected:
@@ -46,8 +47,9 @@ protected:
     FakeClock clock;
     FakeCursor cursor;
     FakeGamepadBackend pads;
+    FakeKeyboard keyboard;
     Window window{nullptr, 0, 100, 100};
-    Input input{clock, cursor, pads};
+    Input input{clock, cursor, pads, keyboard};
 };
 }
 
@@ -87,6 +89,29 @@ TEST_F(InputTest, CodesAbove127AreReadUnsigned)
     Deliver();
     EXPECT_TRUE(input.OnKeyDown(189u));
     EXPECT_EQ(input.GetKeyArray().at(189), 1.0f);
+}
+
+TEST_F(InputTest, KeyStateIsReadIntoTheCodesAlreadyInTheTable)
+{
+    KeyDown('B');
+    Deliver();
+    input.OnKeyDown('A'); // asking enters the code at 0
+    input.OnKeyDown(1u);
+    keyboard.held.set('A').set('C').set(1).set(189);
+
+    input.UpdateKeyState();
+    const auto keys = input.GetKeyArray();
+    EXPECT_EQ(keyboard.reads, 1);
+    EXPECT_EQ(keys.at('A'), 1.0f);
+    EXPECT_EQ(keys.at('B'), 0.0f) << "released since its key-down event";
+    EXPECT_EQ(keys.at(1), 1.0f) << "the left mouse button";
+    EXPECT_EQ(keys.count('C'), 0u) << "codes not in the table are left out";
+    EXPECT_EQ(keys.count(189), 0u);
+    EXPECT_EQ(keys.at(kNoKey), 2.0f) << "only codes 0 to 255 are read";
+    // The engine never reads the keyboard by itself.
+    Deliver();
+    Frame();
+    EXPECT_EQ(keyboard.reads, 1);
 }
 
 TEST_F(InputTest, DisabledInputIgnoresKeysAndZeroesTables)

@@ -1,7 +1,7 @@
 #include "System/Math/AABB.h"
 #include "System/Math/OBB.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <cfloat>
 #include <cmath>
@@ -9,20 +9,10 @@
 #include <vector>
 
 using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {
-constexpr float Pi = 3.1415927f;
-
-OBB MakeBox(Vec3 position, Vec3 scale, Vec3 euler = {})
-{
-    OBB b;
-    b.SetPosition(position);
-    b.SetScale(scale);
-    b.SetRotation(euler);
-    return b;
-}
-
 void ExpectContacts(const Collision& c, const std::vector<Vec3>& points, float depth)
 {
     ASSERT_EQ(c.contactCount, points.size());
@@ -86,7 +76,7 @@ TEST(BoxBox, SeparatedBoxesHaveNoContact)
 TEST(BoxBox, EdgeContactWins)
 {
     const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    const OBB b = MakeBox({-1.9f, 0.6f, -1.9f}, {1, 1, 1}, {Pi / 3, Pi / 6, Pi / 12});
+    const OBB b = MakeBox({-1.9f, 0.6f, -1.9f}, {1, 1, 1}, {kPi / 3, kPi / 6, kPi / 12});
     const Collision c = a.GetCollisionNew(b, 0, 1);
     ASSERT_EQ(c.contactCount, 1u);
     EXPECT_NEAR(c.penetration, 0.168f, 2e-3f);
@@ -97,7 +87,7 @@ TEST(BoxBox, EdgeContactWins)
 TEST(BoxBox, QuarterTurnsTakeTheFacePath)
 {
     const OBB a = MakeBox({0, 0, 0}, {1, 1, 1});
-    for (const Vec3& euler : {Vec3(Pi / 2, 0, 0), Vec3(0, Pi / 2, 0), Vec3(0, 0, Pi / 2)})
+    for (const Vec3& euler : {Vec3(kPi / 2, 0, 0), Vec3(0, kPi / 2, 0), Vec3(0, 0, kPi / 2)})
     {
         const Collision c = a.GetCollisionNew(MakeBox({1.5f, 0, 0}, {1, 1, 1}, euler), 0, 1);
         ExpectNear(c.collisionNormal, {1, 0, 0});
@@ -155,12 +145,12 @@ TEST(BoxBox, NoContactReportsAnUnboundedPenetration)
 
 TEST(BoxBox, ObbAgainstAabbUsesFaceAxesOnly)
 {
-    OBB o = MakeBox({0, 0, 0}, {1, 1, 1}, {0, 0, Pi / 4});
+    OBB o = MakeBox({0, 0, 0}, {1, 1, 1}, {0, 0, kPi / 4});
     EXPECT_FALSE(o.CheckCollision(AABB({3, 0, 0}, {1, 1, 1})));
     EXPECT_TRUE(o.CheckCollision(AABB({2, 0, 0}, {1, 1, 1})));
     // Apart only along an edge-edge axis: the full contact finds the gap, the
     // face-only test does not.
-    o = MakeBox({1.9f, -2.2f, -1.4f}, {1, 1, 1}, {Pi / 4, Pi / 4, 0});
+    o = MakeBox({1.9f, -2.2f, -1.4f}, {1, 1, 1}, {kPi / 4, kPi / 4, 0});
     EXPECT_LT(OBB().GetCollisionNew(o, 0, 1).penetration, 0);
     EXPECT_TRUE(o.CheckCollision(AABB()));
 }
@@ -253,12 +243,12 @@ void CheckAgainstSat(const OBB& a, const OBB& b, int& overlaps, int& separations
 
 TEST(BoxBox, RandomPairsAgreeWithSeparatingAxes)
 {
-    MathTest::Rng rng(20240611);
+    Rng rng(20240611);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {
-        const OBB a = MakeBox(rng.InBox(-1, 1), rng.InBox(0.2f, 2), rng.InBox(-Pi, Pi));
-        const OBB b = MakeBox(rng.InBox(-2.5f, 2.5f), rng.InBox(0.2f, 2), rng.InBox(-Pi, Pi));
+        const OBB a = MakeBox(rng.InBox(-1, 1), rng.InBox(0.2f, 2), rng.InBox(-kPi, kPi));
+        const OBB b = MakeBox(rng.InBox(-2.5f, 2.5f), rng.InBox(0.2f, 2), rng.InBox(-kPi, kPi));
         bool shortcut = false;
         for (int j = 0; j < 3; ++j)
             shortcut |= std::fabs(a.rotation.GetCol3(0) * b.rotation.GetCol3(j)) <= 0.002f;
@@ -276,13 +266,13 @@ TEST(BoxBox, RandomPairsAgreeWithSeparatingAxes)
 // alone decide, and nested or crossing pairs are common.
 TEST(BoxBox, RandomQuarterTurnedPairsAgreeWithSeparatingAxes)
 {
-    MathTest::Rng rng(77);
+    Rng rng(77);
     std::uniform_int_distribution<int> quarter(0, 3);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {
         auto turns = [&] {
-            return Vec3(quarter(rng.gen) * Pi / 2, quarter(rng.gen) * Pi / 2, quarter(rng.gen) * Pi / 2);
+            return Vec3(quarter(rng.gen) * kPi / 2, quarter(rng.gen) * kPi / 2, quarter(rng.gen) * kPi / 2);
         };
         const OBB a = MakeBox(rng.InBox(-1, 1), rng.InBox(0.2f, 3), turns());
         const OBB b = MakeBox(rng.InBox(-2, 2), rng.InBox(0.2f, 3), turns());

@@ -1,7 +1,7 @@
 #include "System/Math/Frustum.h"
 
 #include "System/Math/AABB.h"
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
@@ -11,7 +11,7 @@ using OrvaneEngine::AABB;
 using OrvaneEngine::OBB;
 using OrvaneEngine::Sphere;
 using OrvaneEngine::Vec3;
-using MathTest::View;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -75,7 +75,7 @@ TEST(Frustum, PointsAgreeWithTheViewVolume)
 {
     const View v = TiltedView();
     const Frustum f = FromView(v);
-    MathTest::Rng rng(21);
+    Rng rng(21);
     for (int i = 0; i < 3000; ++i)
     {
         const Vec3 p = v.eye + rng.InBox(-45, 45);
@@ -114,7 +114,7 @@ TEST(Frustum, BoxesAgreeWithTheirCornersForAnyHint)
 {
     const View v = TiltedView();
     const Frustum f = FromView(v);
-    MathTest::Rng rng(4);
+    Rng rng(4);
     const unsigned int hints[] = {0, 1, 5, 6, 1000, UINT_MAX - 6, UINT_MAX - 4, UINT_MAX - 1, UINT_MAX};
     for (int i = 0; i < 2000; ++i)
     {
@@ -183,12 +183,12 @@ TEST(Frustum, AssignmentBuildsPlanesOnly)
     const Frustum expected(cb);
     for (int i = 0; i < 6; ++i)
     {
-        MathTest::ExpectNear(f.planes[i].normal, expected.planes[i].normal, 0);
+        ExpectNear(f.planes[i].normal, expected.planes[i].normal, 0);
         EXPECT_EQ(f.planes[i].d, expected.planes[i].d);
     }
     for (int i = 0; i < 8; ++i)
-        MathTest::ExpectNear(f.corners[i], ca[i], 0);
+        ExpectNear(f.corners[i], ca[i], 0);
     const Frustum copied(cb, f.planes[0], f.planes[1], f.planes[2], f.planes[3], f.planes[4], f.planes[5]);
     for (int i = 0; i < 8; ++i)
-        MathTest::ExpectNear(copied.corners[i], cb[i], 0);
+        ExpectNear(copied.corners[i], cb[i], 0);
 }

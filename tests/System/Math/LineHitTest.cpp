@@ -3,7 +3,7 @@
 #include "System/Math/AABB.h"
 #include "System/Math/Capsule.h"
 #include "System/Math/Line.h"
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
@@ -12,9 +12,7 @@
 #include <optional>
 
 using namespace OrvaneEngine;
-using MathTest::ExpectNear;
-using MathTest::MakeCapsule;
-using MathTest::Rng;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -55,18 +53,6 @@ std::optional<std::pair<double, double>> ReferenceSlabs(const AABB& b, const Lin
     if (!(hi > lo))
         return std::nullopt;
     return std::make_pair(lo, hi);
-}
-
-// Distance from p to the segment a-b, in double.
-double SegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
-{
-    const double ab[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    const double ap[3] = {double(p.x) - a.x, double(p.y) - a.y, double(p.z) - a.z};
-    const double len2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
-    double s = len2 > 0 ? (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / len2 : 0;
-    s = std::clamp(s, 0.0, 1.0);
-    const double q[3] = {ap[0] - s * ab[0], ap[1] - s * ab[1], ap[2] - s * ab[2]};
-    return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
 }
 
 // Entry and exit of the line into the capsule by dense sampling and bisection.
@@ -191,10 +177,7 @@ TEST(ObbLineHit, HitsLieOnTheSurfaceOfTheRotatedBox)
     int hits = 0;
     for (int i = 0; i < 3000; ++i)
     {
-        OBB box;
-        box.SetRotation(rng.InBox(-3.2f, 3.2f));
-        box.SetScale(rng.InBox(0.3f, 3));
-        box.SetPosition(rng.InBox(-3, 3));
+        const OBB box = rng.Box(3.2f, 0.3f, 3, 3);
         const Vec3 through = box.position + rng.InBox(-2, 2);
         const Vec3 dir = rng.UnitVector();
         const Line line(through - dir * 15, through + dir * 15);

@@ -1,6 +1,8 @@
 #include "System/Math/Mat3x3.h"
 #include "System/Math/Mat4x4.h"
 
+#include "Support/MathSupport.h"
+
 #include <assimp/matrix4x4.inl>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,29 +13,10 @@
 #include <random>
 
 using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
-
-// Our matrices are row by row; glm's are column by column.
-glm::mat4 ToGlm(const Mat4x4& a) { return glm::transpose(glm::make_mat4(a.m)); }
-glm::mat3 ToGlm(const Mat3x3& a) { return glm::transpose(glm::make_mat3(a.m)); }
-
-void ExpectNear(const Mat4x4& a, const glm::mat4& g, float tol)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(a.m[4 * r + c], g[c][r], tol) << "element (" << r << ", " << c << ")";
-}
-
-void ExpectNear(const Mat3x3& a, const glm::mat3& g, float tol)
-{
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(a.m[3 * r + c], g[c][r], tol) << "element (" << r << ", " << c << ")";
-}
-
 // Mat4x4 has no == of its own.
 bool Same(const Mat4x4& a, const Mat4x4& b)
 {
@@ -41,13 +24,6 @@ bool Same(const Mat4x4& a, const Mat4x4& b)
         if (a.m[i] != b.m[i])
             return false;
     return true;
-}
-
-void ExpectNear(const Vec3& v, const Vec3& w, float tol = 1e-5f)
-{
-    EXPECT_NEAR(v.x, w.x, tol);
-    EXPECT_NEAR(v.y, w.y, tol);
-    EXPECT_NEAR(v.z, w.z, tol);
 }
 
 class RandomMatrices : public testing::Test
@@ -84,11 +60,11 @@ TEST_F(RandomMatrices, ProductsMatchGlm)
     for (int i = 0; i < 100; ++i)
     {
         const Mat4x4 a = RandomMat4(), b = RandomMat4();
-        ExpectNear(a * b, ToGlm(a) * ToGlm(b), 1e-3f);
+        ExpectNearGlm(a * b, ToGlm(a) * ToGlm(b), 1e-3f);
         Mat4x4 c = a;
         const Mat4x4 returned = (c *= b);
         EXPECT_TRUE(Same(returned, c));
-        ExpectNear(c, ToGlm(a) * ToGlm(b), 1e-3f);
+        ExpectNearGlm(c, ToGlm(a) * ToGlm(b), 1e-3f);
 
         const Vec4 v(Uniform(-5, 5), Uniform(-5, 5), Uniform(-5, 5), Uniform(-5, 5));
         const glm::vec4 gv = ToGlm(a) * glm::vec4(v.x, v.y, v.z, v.w);
@@ -97,7 +73,7 @@ TEST_F(RandomMatrices, ProductsMatchGlm)
         EXPECT_NEAR(av.w, gv.w, 1e-3f);
 
         const Mat3x3 p = RandomMat3(), q = RandomMat3();
-        ExpectNear(p * q, ToGlm(p) * ToGlm(q), 1e-3f);
+        ExpectNearGlm(p * q, ToGlm(p) * ToGlm(q), 1e-3f);
         EXPECT_NEAR(p.GetDeterminant(), glm::determinant(ToGlm(p)), 1e-2f);
     }
 }
@@ -110,14 +86,14 @@ TEST_F(RandomMatrices, RotationsMatchGlm)
         const glm::mat4 g = glm::rotate(glm::mat4(1), e.z, {0, 0, 1}) *
                             glm::rotate(glm::mat4(1), e.y, {0, 1, 0}) *
                             glm::rotate(glm::mat4(1), e.x, {1, 0, 0});
-        ExpectNear(Mat4x4::Rotate(e), g, 1e-5f);
-        ExpectNear(Mat3x3::Rotation(e), glm::mat3(g), 1e-5f);
+        ExpectNearGlm(Mat4x4::Rotate(e), g, 1e-5f);
+        ExpectNearGlm(Mat3x3::Rotation(e), glm::mat3(g), 1e-5f);
 
         const float angle = Uniform(-kPi, kPi);
         const Vec3 axis = RandomVec3();
         const glm::mat4 ga = glm::rotate(glm::mat4(1), angle, glm::normalize(glm::vec3(axis.x, axis.y, axis.z)));
-        ExpectNear(Mat4x4::Rotate(angle, axis), ga, 1e-5f);
-        ExpectNear(Mat3x3::Rotation(angle, axis), glm::mat3(ga), 1e-5f);
+        ExpectNearGlm(Mat4x4::Rotate(angle, axis), ga, 1e-5f);
+        ExpectNearGlm(Mat3x3::Rotation(angle, axis), glm::mat3(ga), 1e-5f);
     }
 }
 
@@ -126,11 +102,11 @@ TEST_F(RandomMatrices, InversesMatchGlm)
     for (int i = 0; i < 100; ++i)
     {
         const Mat4x4 a = RandomAffine();
-        ExpectNear(a.Inverse(), glm::inverse(ToGlm(a)), 1e-3f);
-        ExpectNear(a.Inverse() * a, glm::mat4(1), 1e-4f);
+        ExpectNearGlm(a.Inverse(), glm::inverse(ToGlm(a)), 1e-3f);
+        ExpectNearGlm(a.Inverse() * a, glm::mat4(1), 1e-4f);
 
         const Mat3x3 r = a.GetMat3x3();
-        ExpectNear(r.GetInverseMatrix(), glm::inverse(ToGlm(r)), 1e-3f);
+        ExpectNearGlm(r.GetInverseMatrix(), glm::inverse(ToGlm(r)), 1e-3f);
     }
 }
 
@@ -161,8 +137,8 @@ TEST(MatrixTest, TranslationScaleAndTransform)
 
 TEST(MatrixTest, QuarterTurnsAboutZ)
 {
-    ExpectNear(Mat4x4::Rotate(Vec3(0, 0, kPi / 2)).Transform3(Vec3(1, 0, 0)), Vec3(0, 1, 0));
-    ExpectNear(Mat3x3::Rotation(kPi / 2, Vec3(0, 0, 5)) * Vec3(1, 0, 0), Vec3(0, 1, 0));
+    ExpectNear(Mat4x4::Rotate(Vec3(0, 0, kPi / 2)).Transform3(Vec3(1, 0, 0)), Vec3(0, 1, 0), 1e-5f);
+    ExpectNear(Mat3x3::Rotation(kPi / 2, Vec3(0, 0, 5)) * Vec3(1, 0, 0), Vec3(0, 1, 0), 1e-5f);
     // A zero axis leaves cos(angle) on the diagonal and nothing else.
     EXPECT_EQ(Mat3x3::Rotation(0.5f, Vec3(0, 0, 0)),
               Mat3x3(std::cos(0.5f), 0, 0, 0, std::cos(0.5f), 0, 0, 0, std::cos(0.5f)));

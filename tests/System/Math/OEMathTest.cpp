@@ -1,13 +1,12 @@
 #include "System/Math/OEMath.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 using namespace OrvaneEngine;
-using MathTest::Rng;
-using MathTest::ToGlm;
+using namespace OrvaneTest;
 
 TEST(OEMath, RoundToNearestTable)
 {
@@ -42,14 +41,14 @@ TEST(OEMath, ScalarTable)
 TEST(OEMath, EulerAnglesOfTransposedRotations)
 {
     const Vec3 e = OEMath::eulerAngles(Mat3x3::Rotation(Vec3(0.1f, 0.2f, 0.3f)).Transpose());
-    MathTest::ExpectNear(e, Vec3(5.7296f, 11.4592f, 17.1887f), 1e-3f);
+    ExpectNear(e, Vec3(5.7296f, 11.4592f, 17.1887f), 1e-3f);
 
     Rng rng(2);
     for (int i = 0; i < 300; ++i)
     {
         const Vec3 rad(rng.Uniform(-3.1f, 3.1f), rng.Uniform(-1.5f, 1.5f), rng.Uniform(-3.1f, 3.1f));
         const Vec3 deg = OEMath::eulerAngles(Mat3x3::Rotation(rad).Transpose());
-        MathTest::ExpectNear(deg, rad * 57.29578f, 2e-3f);
+        ExpectNear(deg, rad * 57.29578f, 2e-3f);
     }
 
     // Gimbal lock: m(0, 2) = -1 and +1.
@@ -115,9 +114,9 @@ TEST(OEMath, OrthoIsGlmsTransposeRowByRow)
         const float b = rng.Uniform(-100, 0), t = b + rng.Uniform(1, 200);
         const float n = rng.Uniform(-10, 10), f = n + rng.Uniform(1, 100);
         const Mat4x4 e = OEMath::GetOrthoProjMat(l, r, b, t, n, f);
-        MathTest::ExpectNearGlm(e, glm::ortho(l, r, b, t, n, f), 1e-5f);
+        ExpectNearGlm(e, glm::ortho(l, r, b, t, n, f), 1e-5f);
         // The translation is where the engine's matrices keep it.
         const Vec3 centre((l + r) / 2, (b + t) / 2, -(n + f) / 2);
-        MathTest::ExpectNear(e.Transform3(centre), Vec3(0, 0, 0), 1e-4f);
+        ExpectNear(e.Transform3(centre), Vec3(0, 0, 0), 1e-4f);
     }
 }

@@ -5,20 +5,17 @@
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 namespace
 {
-constexpr float Pi = 3.1415927f;
-
-using MathTest::MakeCapsule;
-using MathTest::ToGlm;
 
 // Distance from p to the segment a-b by dense sampling.
 float SampledSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
@@ -27,14 +24,6 @@ float SampledSegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
     for (int i = 0; i <= 2000; ++i)
         best = std::min(best, glm::length(ToGlm(a + (b - a) * (i / 2000.0f)) - ToGlm(p)));
     return best;
-}
-
-// Distance from p to the segment a-b by projection (glm).
-float SegmentDistance(const Vec3& p, const Vec3& a, const Vec3& b)
-{
-    const glm::vec3 ab = ToGlm(b) - ToGlm(a);
-    const float t = glm::clamp(glm::dot(ToGlm(p) - ToGlm(a), ab) / glm::dot(ab, ab), 0.0f, 1.0f);
-    return glm::length(ToGlm(a) + ab * t - ToGlm(p));
 }
 
 // Distance from p to the box surface or 0 inside, by glm.
@@ -108,7 +97,7 @@ TEST(Overlap, BoxSphereCases)
 TEST(Overlap, ObbSphere)
 {
     OBB o;
-    o.SetRotation(Vec3(0, Pi / 2, 0));
+    o.SetRotation(Vec3(0, kPi / 2, 0));
     const Collision c = o.GetCollision(Sphere({0, 0, -1.2f}, 0.5f));
     ExpectNear(c.collisionNormal, {0, 0, -1});
     ExpectNear(c.contacts[0].point, {0, 0, -1});
@@ -121,11 +110,11 @@ TEST(Overlap, ObbSphere)
 // centre inside is pushed out through the nearest face.
 TEST(Overlap, ObbSphereMatchesReference)
 {
-    MathTest::Rng rng(99);
+    Rng rng(99);
     for (int iter = 0; iter < 2000; ++iter)
     {
         OBB o;
-        o.SetRotation(rng.InBox(-Pi, Pi));
+        o.SetRotation(rng.InBox(-kPi, kPi));
         o.SetScale(rng.InBox(0.3f, 2));
         o.SetPosition(rng.InBox(-1, 1));
         const Sphere s(rng.InBox(-3, 3), rng.Uniform(0.1f, 1));
@@ -179,7 +168,7 @@ TEST(Overlap, CapsuleSphereCases)
 // never exceeds the true one.
 TEST(Overlap, CapsuleSphereMatchesSampledDistance)
 {
-    MathTest::Rng rng(5);
+    Rng rng(5);
     for (int iter = 0; iter < 300; ++iter)
     {
         const Capsule cap = MakeCapsule(rng.Uniform(0.1f, 0.8f),
@@ -245,7 +234,7 @@ TEST(Overlap, CapsuleBoxCases)
 TEST(Overlap, ObbCapsule)
 {
     OBB o;
-    o.SetRotation(Vec3(0, 0, Pi / 2));
+    o.SetRotation(Vec3(0, 0, kPi / 2));
     o.SetPosition({5, 0, 0});
     // The capsule of the first box case, rotated with the box.
     const Capsule cap = MakeCapsule(0.5f, 1, {5 - 2.2f, 0, 0}, {1, 0, 0});
@@ -261,7 +250,7 @@ TEST(Overlap, ObbCapsule)
 // in contact, and contacts have unit normals and finite depths.
 TEST(Overlap, CapsuleBoxIsSoundAgainstSampledDistance)
 {
-    MathTest::Rng rng(17);
+    Rng rng(17);
     int contacts = 0;
     for (int iter = 0; iter < 400; ++iter)
     {
@@ -303,7 +292,7 @@ TEST(CapsuleBoxRegion, SegmentCylinder)
 // The first touch of the region's edges against dense sampling of the segment.
 TEST(CapsuleBoxRegion, FirstTouchMatchesSampling)
 {
-    MathTest::Rng rng(3);
+    Rng rng(3);
     const int regions[][2] = {{7, 0}, {0, 7}, {1, 6}, {5, 2}, {3, 0}, {0, 6}, {1, 4}, {2, 1}};
     int hits = 0;
     for (int iter = 0; iter < 400; ++iter)
@@ -339,7 +328,7 @@ TEST(CapsuleBoxRegion, FirstTouchMatchesSampling)
                 const Vec3 p = sa + (sb - sa) * got;
                 float d = FLT_MAX;
                 for (int e : ends)
-                    d = std::min(d, SegmentDistance(p, BoxCorner(box, corner), BoxCorner(box, e)));
+                    d = std::min(d, float(SegmentDistance(p, BoxCorner(box, corner), BoxCorner(box, e))));
                 EXPECT_NEAR(d, r, 2e-3f);
             }
             continue;

@@ -1,7 +1,7 @@
 #include "System/Math/Plane.h"
 
 #include "System/Math/AABB.h"
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
@@ -11,7 +11,7 @@ using OrvaneEngine::AABB;
 using OrvaneEngine::OBB;
 using OrvaneEngine::Sphere;
 using OrvaneEngine::Vec3;
-using MathTest::ExpectNear;
+using namespace OrvaneTest;
 
 TEST(Plane, ConstructorsNormaliseTheNormalOnly)
 {
@@ -102,15 +102,12 @@ int ClassifyCorners(const Plane& p, const std::vector<Vec3>& pts, float& lo, flo
 
 TEST(Plane, BoxesAgreeWithTheirCorners)
 {
-    MathTest::Rng rng(3);
+    Rng rng(3);
     int checked = 0;
     for (int i = 0; i < 2000; ++i)
     {
         const Plane p(rng.UnitVector(), rng.Uniform(-3, 3));
-        OBB obb;
-        obb.SetRotation(rng.InBox(-3.2f, 3.2f));
-        obb.SetScale(rng.InBox(0.1f, 2));
-        obb.SetPosition(rng.InBox(-4, 4));
+        const OBB obb = rng.Box(3.2f, 0.1f, 2, 4);
         float lo, hi;
         const int expected = ClassifyCorners(p, obb.GetEdgePoints(), lo, hi);
         if (std::fabs(lo) > 1e-3f && std::fabs(hi) > 1e-3f)

@@ -1,15 +1,13 @@
 #include "System/Math/Quaternion.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <assimp/quaternion.h>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
 using namespace OrvaneEngine;
-using MathTest::ExpectNear;
-using MathTest::Rng;
-using MathTest::ToGlm;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -93,8 +91,8 @@ TEST(Quaternion, AgreesWithGlmOnRandomRotations)
         const Quaternion b = RandomUnit(rng);
         ExpectQuatGlm(a * b, ToGlm(a) * ToGlm(b));
 
-        MathTest::ExpectNearGlm(a.GetRotationMatrix3(), glm::mat3_cast(ToGlm(a)), kTol);
-        MathTest::ExpectNearGlm(a.GetRotatationMatrix(), glm::mat4_cast(ToGlm(a)), kTol);
+        ExpectNearGlm(a.GetRotationMatrix3(), glm::mat3_cast(ToGlm(a)), kTol);
+        ExpectNearGlm(a.GetRotatationMatrix(), glm::mat4_cast(ToGlm(a)), kTol);
 
         const Vec3 v = rng.InBox(-10, 10);
         const glm::vec3 gv = ToGlm(a) * ToGlm(v);
@@ -163,7 +161,7 @@ TEST(Quaternion, ScalingByAFloatChangesTheQuaternionItself)
     Quaternion q(0.5f, 0.5f, 0.5f, 0.5f);
     const Mat4x4 m = q * 2.0f;
     ExpectQuat(q, 1, 1, 1, 1, 0);
-    MathTest::ExpectNearGlm(m, glm::mat4_cast(glm::quat(1, 1, 1, 1)), 0);
+    ExpectNearGlm(m, glm::mat4_cast(glm::quat(1, 1, 1, 1)), 0);
     q.Normalize();
     ExpectQuat(q, 0.5f, 0.5f, 0.5f, 0.5f, 1e-7f);
     q.Conjugate();

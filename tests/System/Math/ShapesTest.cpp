@@ -7,12 +7,13 @@
 #include "System/Math/OBB.h"
 #include "System/Math/Sphere.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <cfloat>
 #include <cmath>
 
 using namespace OrvaneEngine;
+using namespace OrvaneTest;
 
 TEST(Shapes, Defaults)
 {
@@ -156,7 +157,7 @@ TEST(Shapes, SegmentClosestPointsCases)
 // Dense sampling of both segments as a reference for the closest distance.
 TEST(Shapes, SegmentClosestPointsMatchSampling)
 {
-    MathTest::Rng rng(1234);
+    Rng rng(1234);
     for (int iter = 0; iter < 200; ++iter)
     {
         const Line a(rng.InBox(-3, 3), rng.InBox(-3, 3));

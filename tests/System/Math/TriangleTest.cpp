@@ -5,14 +5,14 @@
 #include "System/Math/Line.h"
 #include "System/Math/Sphere.h"
 
-#include "System/Math/MathTestUtil.h"
+#include "Support/MathSupport.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 using namespace OrvaneEngine;
-using MathTest::MakeCapsule;
+using namespace OrvaneTest;
 
 namespace
 {
@@ -109,7 +109,7 @@ TEST(Triangle, SphereBeyondAnObtuseCornerFindsTheNearerEdge)
 // Sphere contacts against the distance found by sampling the triangle densely.
 TEST(Triangle, SphereContactsMatchSampledDistance)
 {
-    MathTest::Rng rng(8);
+    Rng rng(8);
     for (int iter = 0; iter < 150; ++iter)
     {
         const Vec3 a = rng.InBox(-1, 1), b = rng.InBox(-1, 1), c = rng.InBox(-1, 1);
@@ -277,7 +277,7 @@ float SatOverlap(const Vec3 (&v)[3], const Vec3& h)
 
 TEST(TriangleBox, RandomTrianglesAgreeWithSeparatingAxes)
 {
-    MathTest::Rng rng(31);
+    Rng rng(31);
     int overlaps = 0, separations = 0;
     for (int iter = 0; iter < 4000; ++iter)
     {

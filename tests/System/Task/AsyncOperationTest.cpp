@@ -1,6 +1,6 @@
 #include "System/Task/AsyncOperation.h"
 
-#include "System/Task/TaskTestUtil.h"
+#include "Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "System/Task/SyncPoint.h"
 #include "System/Task/TaskScheduler.h"
 
-#include "System/Task/TaskTestUtil.h"
+#include "Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "System/Task/TaskScheduler.h"
 
-#include "System/Task/TaskTestUtil.h"
+#include "Support/ScopedEnv.h"
+#include "Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace OrvaneEngine;
+using OrvaneTest::ScopedEnv;
 using OrvaneTest::WaitUntil;
 
 namespace
@@ -26,27 +27,6 @@ struct Counter
     std::atomic<int> runs{0};
     void Run() { runs.fetch_add(1); }
     void Fail() { throw std::runtime_error("the level file is gone"); }
-};
-
-// Restores ORVANE_WORKER_THREADS (the test scripts set it) after each case.
-class WorkerCountEnv
-{
-public:
-    WorkerCountEnv()
-    {
-        if (const char* value = std::getenv("ORVANE_WORKER_THREADS"))
-            m_saved = value;
-    }
-    ~WorkerCountEnv()
-    {
-        if (m_saved)
-            setenv("ORVANE_WORKER_THREADS", m_saved->c_str(), 1);
-        else
-            unsetenv("ORVANE_WORKER_THREADS");
-    }
-
-private:
-    std::optional<std::string> m_saved;
 };
 
 cpu_set_t AllowedProcessors()
@@ -114,7 +94,6 @@ TEST(TaskScheduler, WorkerProcessorTable)
 
 TEST(TaskScheduler, DefaultWorkerCount)
 {
-    WorkerCountEnv restore;
     const cpu_set_t allowed = AllowedProcessors();
     const int processors = CPU_COUNT(&allowed);
     const unsigned int fromMask = processors > 3 ? static_cast<unsigned int>(processors - 2) : 1u;
@@ -127,10 +106,8 @@ TEST(TaskScheduler, DefaultWorkerCount)
                  {"", fromMask},      {"two", fromMask}, {"2x", fromMask}, {"99999999999999999999", fromMask}};
     for (const auto& c : cases)
     {
-        if (c.value)
-            setenv("ORVANE_WORKER_THREADS", c.value, 1);
-        else
-            unsetenv("ORVANE_WORKER_THREADS");
+        // The test scripts set it; each case restores it.
+        ScopedEnv workers("ORVANE_WORKER_THREADS", c.value);
         EXPECT_EQ(TaskScheduler::GetDefaultNumOfThreads(), c.expected) << (c.value ? c.value : "(unset)");
     }
     EXPECT_GE(fromMask, 1u);

@@ -12,7 +12,7 @@
 
 // A small script interface of its own kind: a value type with operators, a
 // base and a derived class, an engine-owned object and const references.
-namespace LuaBindTest
+namespace OrvaneTest
 {
 struct Vec
 {
@@ -255,4 +255,4 @@ protected:
     World world;
     lua_State* L = nullptr;
 };
-} // namespace LuaBindTest
+} // namespace OrvaneTest

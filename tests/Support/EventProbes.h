@@ -3,24 +3,24 @@
 #include "Core/Page.h"
 #include "System/Event/Event.h"
 #include "System/Event/EventListener.h"
+#include "Support/Lines.h"
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace EventTest
+// Events and listeners the event tests deliver to.
+namespace OrvaneTest
 {
-using namespace OrvaneEngine;
-
-struct PingEvent : Event
+struct PingEvent : OrvaneEngine::Event
 {
     int value = 0;
     PingEvent() = default;
     explicit PingEvent(int v) : value(v) {}
 };
 
-struct PongEvent : Event
+struct PongEvent : OrvaneEngine::Event
 {
     int value = 0;
     PongEvent() = default;
@@ -34,7 +34,7 @@ struct DerivedPingEvent : PingEvent
 
 // Counts live objects and can be told to fail its next copies; the string makes a double
 // destruction visible to the address sanitizer.
-struct CountedEvent : Event
+struct CountedEvent : OrvaneEngine::Event
 {
     static inline int alive = 0;
     static inline bool failCopy = false;
@@ -43,7 +43,7 @@ struct CountedEvent : Event
 
     CountedEvent() { ++alive; }
     explicit CountedEvent(std::string t) : text(std::move(t)) { ++alive; }
-    CountedEvent(const CountedEvent& o) : Event(o), text(o.text)
+    CountedEvent(const CountedEvent& o) : OrvaneEngine::Event(o), text(o.text)
     {
         if (failCopy)
             throw std::runtime_error("copy failed");
@@ -65,7 +65,7 @@ struct Probe
     std::string name;
     std::vector<std::string>* log;
     std::function<void()> onPing;
-    EventListener listener;
+    OrvaneEngine::EventListener listener;
 
     Probe(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
 
@@ -77,6 +77,4 @@ struct Probe
     }
     void Pong(PongEvent* e) { log->push_back(name + ":pong:" + std::to_string(e->value)); }
 };
-
-using Log = std::vector<std::string>;
 }

@@ -12,14 +12,15 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
-namespace OrvaneEngine::AudioTest
+// A sound system on the null output and the sound files and measures its tests use.
+namespace OrvaneTest
 {
-constexpr int kRate = Audio::kOutputRate;
+constexpr int kRate = OrvaneEngine::Audio::kOutputRate;
 constexpr float kCentre = 0.70710678f; // each side of a centred mono sound
-constexpr double kPi = 3.14159265358979;
 
 // Writes a sound file whose sample (frame, channel) is `sample(frame, channel)`.
 inline void WriteSound(const std::filesystem::path& path, int format, int rate, int channels, int frames,
@@ -39,8 +40,6 @@ inline void WriteSound(const std::filesystem::path& path, int format, int rate, 
     sf_close(file);
 }
 
-using OrvaneTest::ScopedEnv;
-
 // A started sound system on the null output, and sound files made on demand.
 class AudioFixture : public testing::Test
 {
@@ -48,11 +47,11 @@ protected:
     void SetUp() override
     {
         ScopedEnv output("ORVANE_AUDIO_OUTPUT", "null");
-        ASSERT_EQ(FMOD::Studio::System::create(&studio, 0x10906), FMOD_OK);
-        ASSERT_EQ(studio->getLowLevelSystem(&system), FMOD_OK);
-        ASSERT_EQ(studio->initialize(512, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-        ASSERT_EQ(system->set3DSettings(1.0f, 1.0f, 1.0f), FMOD_OK);
-        ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+        ASSERT_EQ(OrvaneEngine::FMOD::Studio::System::create(&studio, 0x10906), OrvaneEngine::FMOD_OK);
+        ASSERT_EQ(studio->getLowLevelSystem(&system), OrvaneEngine::FMOD_OK);
+        ASSERT_EQ(studio->initialize(512, OrvaneEngine::FMOD_STUDIO_INIT_NORMAL, OrvaneEngine::FMOD_INIT_NORMAL, nullptr), OrvaneEngine::FMOD_OK);
+        ASSERT_EQ(system->set3DSettings(1.0f, 1.0f, 1.0f), OrvaneEngine::FMOD_OK);
+        ASSERT_EQ(system->getMasterChannelGroup(&master), OrvaneEngine::FMOD_OK);
     }
 
     void TearDown() override
@@ -62,15 +61,15 @@ protected:
 
     std::filesystem::path Path(const std::string& name) const { return dir_.Path() / name; }
 
-    FMOD::Sound* Load(const std::filesystem::path& path, FMOD_MODE mode = FMOD_DEFAULT)
+    OrvaneEngine::FMOD::Sound* Load(const std::filesystem::path& path, OrvaneEngine::FMOD_MODE mode = OrvaneEngine::FMOD_DEFAULT)
     {
-        FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(system->createSound(path.string().c_str(), mode, nullptr, &sound), FMOD_OK);
+        OrvaneEngine::FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(path.string().c_str(), mode, nullptr, &sound), OrvaneEngine::FMOD_OK);
         return sound;
     }
 
     // A mono sound holding `level` in every frame.
-    FMOD::Sound* Constant(float level, int frames, int rate = kRate, FMOD_MODE mode = FMOD_DEFAULT)
+    OrvaneEngine::FMOD::Sound* Constant(float level, int frames, int rate = kRate, OrvaneEngine::FMOD_MODE mode = OrvaneEngine::FMOD_DEFAULT)
     {
         const auto path = Path("constant" + std::to_string(counter_++) + ".wav");
         WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames, [&](int, int) { return level; });
@@ -78,16 +77,16 @@ protected:
     }
 
     // A mono sine of `hz` and amplitude 0.5 lasting `frames`.
-    FMOD::Sound* Sine(double hz, int frames, int rate = kRate, FMOD_MODE mode = FMOD_DEFAULT)
+    OrvaneEngine::FMOD::Sound* Sine(double hz, int frames, int rate = kRate, OrvaneEngine::FMOD_MODE mode = OrvaneEngine::FMOD_DEFAULT)
     {
         const auto path = Path("sine" + std::to_string(counter_++) + ".wav");
         WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, frames,
-                   [&](int f, int) { return float(0.5 * std::sin(2.0 * kPi * hz * f / rate)); });
+                   [&](int f, int) { return float(0.5 * std::sin(2.0 * std::numbers::pi * hz * f / rate)); });
         return Load(path, mode);
     }
 
     // A mono ramp: frame f holds f / frames, so the output shows the play position.
-    FMOD::Sound* Ramp(int frames)
+    OrvaneEngine::FMOD::Sound* Ramp(int frames)
     {
         const auto path = Path("ramp" + std::to_string(counter_++) + ".wav");
         WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 1, frames,
@@ -95,17 +94,17 @@ protected:
         return Load(path);
     }
 
-    FMOD::ChannelGroup* Group(const char* name)
+    OrvaneEngine::FMOD::ChannelGroup* Group(const char* name)
     {
-        FMOD::ChannelGroup* group = nullptr;
-        EXPECT_EQ(system->createChannelGroup(name, &group), FMOD_OK);
+        OrvaneEngine::FMOD::ChannelGroup* group = nullptr;
+        EXPECT_EQ(system->createChannelGroup(name, &group), OrvaneEngine::FMOD_OK);
         return group;
     }
 
-    FMOD::Channel* Play(FMOD::Sound* sound, FMOD::ChannelGroup* group = nullptr, bool paused = false)
+    OrvaneEngine::FMOD::Channel* Play(OrvaneEngine::FMOD::Sound* sound, OrvaneEngine::FMOD::ChannelGroup* group = nullptr, bool paused = false)
     {
-        FMOD::Channel* channel = nullptr;
-        EXPECT_EQ(system->playSound(sound, group, paused, &channel), FMOD_OK);
+        OrvaneEngine::FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(system->playSound(sound, group, paused, &channel), OrvaneEngine::FMOD_OK);
         return channel;
     }
 
@@ -113,19 +112,19 @@ protected:
     std::vector<float> Render(int frames)
     {
         std::vector<float> out(std::size_t(frames) * 2, -99.0f);
-        EXPECT_EQ(system->Render(out.data(), frames), FMOD_OK);
+        EXPECT_EQ(system->Render(out.data(), frames), OrvaneEngine::FMOD_OK);
         return out;
     }
 
     // Renders past any gain glide so the next block shows settled levels.
-    void Settle() { Render(Audio::kRampFrames * 2); }
+    void Settle() { Render(OrvaneEngine::Audio::kRampFrames * 2); }
 
-    FMOD::Studio::System* studio = nullptr;
-    FMOD::System* system = nullptr;
-    FMOD::ChannelGroup* master = nullptr;
+    OrvaneEngine::FMOD::Studio::System* studio = nullptr;
+    OrvaneEngine::FMOD::System* system = nullptr;
+    OrvaneEngine::FMOD::ChannelGroup* master = nullptr;
 
 private:
-    OrvaneTest::TempDirectory dir_;
+    TempDirectory dir_;
     int counter_ = 0;
 };
 
