@@ -57,8 +57,11 @@ Collision Capsule::GetCollision(const AABB& b) const
     if (n == 2 && t0 == -2 && hit.hits[1].t == -1)
     {
         // The whole core lies within reach: probe at its middle, then measure the
-        // depth from the core's line rather than from the probe's centre.
+        // depth from the core's line rather than from the probe's centre. A probe that
+        // misses has no contact point to measure from: the capsule is clear of the box.
         Collision result1 = b.GetCollision(Sphere((p1 + p2) * 0.5f, r));
+        if (result1.contactCount == 0)
+            return result1;
         OE_ASSERT(result1.collisionNormal.x == result1.collisionNormal.x);
         const Vec3 g = line.direction;
         const float k = result1.collisionNormal * g;

@@ -274,6 +274,68 @@ TEST(Overlap, CapsuleBoxIsSoundAgainstSampledDistance)
     EXPECT_GT(contacts, 50);
 }
 
+// A core that lies wholly within reach of the box is probed at its middle. When that probe
+// misses, the capsule is clear of the box: no contact, whatever the core's line passes near.
+TEST(Overlap, CapsuleBoxWholeCoreInReachButClearMisses)
+{
+    // Beside an edge of the unit box, on a line through the box centre.
+    const Capsule beside = MakeCapsule(0.5f, 0.05f, {1.415f, 1.415f, 0}, Vec3(1, 1, 0).Unit());
+    const Collision c = beside.GetCollision(AABB());
+    EXPECT_EQ(c.contactCount, 0u);
+    EXPECT_EQ(c.penetration, -FLT_MAX);
+    EXPECT_FALSE(beside.CheckCollision(AABB()));
+    EXPECT_FALSE(AABB().CheckCollision(beside));
+
+    // The same pair, carried into a turned and moved box's frame.
+    OBB o = MakeBox({3, -1, 2}, {1, 1, 1}, {0.3f, -0.7f, 1.1f});
+    const Capsule turned = MakeCapsule(0.5f, 0.05f, o.position + o.rotation * beside.center,
+                                       o.rotation * beside.axis);
+    EXPECT_EQ(o.GetCollision(turned).contactCount, 0u);
+    EXPECT_LT(o.GetCollision(turned).penetration, 0);
+
+    // Random cores with both ends within reach beside one edge or corner of the box (where
+    // they can be clear of it), against the sampled distance to the box.
+    Rng rng(41);
+    int clear = 0, touching = 0;
+    for (int iter = 0; iter < 2000; ++iter)
+    {
+        const AABB box(rng.InBox(-0.5f, 0.5f), rng.InBox(0.3f, 1.5f));
+        const float r = rng.Uniform(0.1f, 0.6f);
+        const float sign[3] = {rng.Uniform(-1, 1) < 0 ? -1.0f : 1.0f, rng.Uniform(-1, 1) < 0 ? -1.0f : 1.0f,
+                               rng.Uniform(-1, 1) < 0 ? -1.0f : 1.0f};
+        const int along = iter % 4; // the axis the ends may take any place on; 3: a corner
+        const auto inReach = [&] {
+            float q[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const float h = i == 0 ? box.halfExtents.x : i == 1 ? box.halfExtents.y : box.halfExtents.z;
+                q[i] = i == along ? rng.Uniform(-h, h) : sign[i] * rng.Uniform(h, h + r);
+            }
+            return box.center + Vec3(q[0], q[1], q[2]);
+        };
+        const Vec3 p1 = inReach(), p2 = inReach();
+        const Capsule cap = MakeCapsule(r, (p2 - p1).Length() / 2, (p1 + p2) * 0.5f, (p2 - p1).Unit());
+        float dist = FLT_MAX;
+        for (int i = 0; i <= 1000; ++i)
+            dist = std::min(dist, BoxDistance(box, p1 + (p2 - p1) * (i / 1000.0f)));
+        const Collision hit = cap.GetCollision(box);
+        if (dist > r * 1.001f)
+        {
+            ++clear;
+            EXPECT_EQ(hit.contactCount, 0u) << "iter " << iter;
+            EXPECT_LT(hit.penetration, 0) << "iter " << iter << ", " << dist << " from the box";
+        }
+        else if (hit.penetration >= 0)
+        {
+            ++touching;
+            EXPECT_GE(hit.contactCount, 1u);
+            EXPECT_NEAR(hit.collisionNormal.Length(), 1, 1e-4f);
+        }
+    }
+    EXPECT_GT(clear, 100);
+    EXPECT_GT(touching, 100);
+}
+
 TEST(CapsuleBoxRegion, SegmentCylinder)
 {
     float t = -1;
