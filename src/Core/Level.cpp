@@ -2,6 +2,7 @@
 
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
+#include "Core/OEGORef.h"
 #include "Core/Orvane.h"
 #include "System/Event/LoadingEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
@@ -303,6 +304,9 @@ void Level::SaveLevelExport(std::string const& path)
             names.textures.insert(texture->GetName());
     });
     m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });
+    CollectArchetypeResources(names);
+    // The live animations, scripts, GUI objects, particle emitters, line renderers and
+    // decals add theirs when those components come with the renderer and the scripting.
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -314,5 +318,31 @@ void Level::SaveLevelExport(std::string const& path)
     resources["Audio"] = names.audio;
     if (!WriteJsonFile(path, document, true))
         std::cout << "Level Error : cannot write " << path << std::endl;
+}
+
+void Level::CollectArchetypeResources(ResourceNames& names)
+{
+    // Resources only archetypes hold: each archetype is applied in turn to one scratch
+    // object that no event announces, and the objects it made go again after each one.
+    GameObject* scratch = m_factory->ForceCreateGameObject();
+    // The list holds only documents that passed the archetype check.
+    for (const auto& [name, archetype] : m_factory->GetArchetypeList())
+    {
+        scratch->ForceDeserializeAsArchetype(archetype, m_factory->GetTypeMap());
+        CollectResources(scratch, names);
+        m_factory->ForceDestroyUpdate();
+    }
+    scratch->ForceDestroy();
+    m_factory->ForceDestroyUpdate();
+}
+
+void Level::CollectResources(GameObject* object, ResourceNames& names)
+{
+    // The components that hold resources (mesh and text renderers, particle emitters, line
+    // renderers, GUI objects, animations, decals, audio sources and scripts) name them here
+    // as they come with their subsystems.
+    for (const OEGORef& child : object->GetAllChildren())
+        if (child)
+            CollectResources(child.Get(), names);
 }
 }

@@ -16,6 +16,7 @@ class AudioManager;
 class CollisionSystem;
 class EventManager;
 class FSMSystem;
+class GameObject;
 class GameObjectFactory;
 class GameStateManager;
 class Graphics;
@@ -91,6 +92,9 @@ private:
     void FinishLoad(bool startScripts);
     void ReportLoaderFailure();
     json MakeDocument() const;
+    void CollectArchetypeResources(ResourceNames& names);
+    // The resources one object's components use, then its children's, recursively.
+    static void CollectResources(GameObject* object, ResourceNames& names);
 
     GameStateManager* m_gsm = nullptr;
     Graphics* m_graphics = nullptr;
