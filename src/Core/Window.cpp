@@ -12,10 +12,7 @@
 
 using namespace OrvaneEngine;
 
-Window::Window(InstanceHandle instance, int showCommand, short width, short height)
-    : m_width(width), m_height(height), m_instance(instance), m_showCommand(showCommand)
-{
-}
+Window::Window(InstanceHandle, int, short width, short height) : m_width(width), m_height(height) {}
 
 // The platform window goes with its member: it is the window this object created, whatever
 // SetHWND stored since.

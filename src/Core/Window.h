@@ -26,7 +26,8 @@ public:
     static constexpr unsigned kStylePopup = 0x80000000;
     static constexpr std::size_t kMaxTitleLength = 255;
 
-    // Creates nothing on the platform yet.
+    // Creates nothing on the platform yet. The instance and the show command of the Win32
+    // signature are not needed: the window is always shown the same way.
     Window(OrvaneEngine::InstanceHandle instance, int showCommand, short width, short height);
     // The platform window goes with the object, not on close, so shutdown can still free
     // GL objects.
@@ -100,15 +101,12 @@ private:
     short m_width;
     short m_height;
     OrvaneEngine::DeviceContextHandle m_deviceContext = nullptr;
-    OrvaneEngine::InstanceHandle m_instance;
     OrvaneEngine::EventManager m_eventManager;
     OrvaneEngine::EventDispatcher m_dispatcher{&m_eventManager};
-    std::string m_className = "Window";
     std::string m_title = "Window";
     OrvaneEngine::WindowHandle m_window = nullptr;
     OrvaneEngine::IconHandle m_icon = nullptr;
     unsigned m_style = kStyleSysMenu;
-    int m_showCommand;
 
     bool m_closed = false;
     bool m_quitPosted = false;

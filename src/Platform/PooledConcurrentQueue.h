@@ -59,7 +59,7 @@ struct QueuePagePool
 };
 }
 
-// A ConcurrentQueue whose pages go back to a private pool when they empty: a steady
+// TBB's lock-free multi-producer FIFO, its pages going back to a private pool when they empty: a steady
 // push/pop stream stops touching the heap once the pool holds the peak number of pages.
 template <typename T>
 class PooledConcurrentQueue : private Detail::QueuePagePool,

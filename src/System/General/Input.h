@@ -145,8 +145,9 @@ private:
     bool m_recordRequested = false;
     Clock::TimePoint m_recordStart;
     bool m_replaying = false;
-    Recording::iterator m_replayCursor;
     Recording m_recordedInputs;
+    // Declared after the recording it points into.
+    Recording::iterator m_replayCursor;
     std::map<std::string, InputKey> m_inputMap;
     ::Window* m_window = nullptr;
     std::map<unsigned, float> m_currentKeys;
