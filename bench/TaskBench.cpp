@@ -1,12 +1,10 @@
 // Submitting and running small member-function tasks, beside a mutex-guarded deque of
 // std::function drained by as many threads. Heap allocations are counted through the
 // global operator new below; the queues' pages come from it too (through their pools).
+#include "Platform/ThreadAffinity.h"
 #include "System/Task/TaskScheduler.h"
 
 #include <benchmark/benchmark.h>
-
-#include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -96,15 +94,7 @@ unsigned int Workers(const benchmark::State& state)
 // The baseline's threads sit where the scheduler's workers do, so only the queues differ.
 void PinLikeAWorker(std::thread& thread, unsigned int index)
 {
-    const unsigned int processor = OrvaneEngine::TaskScheduler::GetWorkerProcessor(index);
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || !CPU_ISSET(processor, &allowed))
-        return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    pthread_setaffinity_np(thread.native_handle(), sizeof(one), &one);
+    OrvaneEngine::ThreadAffinity::PinToProcessor(thread, OrvaneEngine::TaskScheduler::GetWorkerProcessor(index));
 }
 
 void Report(benchmark::State& state, std::size_t allocationsBefore, unsigned int workers)

@@ -1,5 +1,7 @@
 #include "Platform/ThreadAffinity.h"
 
+#include "Support/ProcessorMask.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -9,17 +11,10 @@
 #include <thread>
 
 using namespace OrvaneEngine;
+using OrvaneTest::AllowedProcessors;
 
 namespace
 {
-cpu_set_t ProcessMask()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    EXPECT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-    return allowed;
-}
-
 // A thread that waits until released, so its mask can be read while it runs.
 struct Parked
 {
@@ -45,13 +40,13 @@ struct Parked
 
 TEST(ThreadAffinity, CountsTheProcessorsOfTheProcessMask)
 {
-    const cpu_set_t allowed = ProcessMask();
+    const cpu_set_t allowed = AllowedProcessors();
     EXPECT_EQ(ThreadAffinity::AllowedProcessorCount(), static_cast<unsigned>(CPU_COUNT(&allowed)));
 }
 
 TEST(ThreadAffinity, PinsOnlyToAllowedProcessors)
 {
-    const cpu_set_t allowed = ProcessMask();
+    const cpu_set_t allowed = AllowedProcessors();
     unsigned first = 0;
     while (!CPU_ISSET(first, &allowed))
         ++first;

@@ -32,6 +32,15 @@ float BoxDistance(const AABB& box, const Vec3& p)
     const glm::vec3 c = ToGlm(box.center), h = ToGlm(box.halfExtents);
     return glm::length(glm::clamp(ToGlm(p), c - h, c + h) - ToGlm(p));
 }
+
+// Distance from the segment p1-p2 to the box by sampling the segment.
+float SampledBoxDistance(const AABB& box, const Vec3& p1, const Vec3& p2)
+{
+    float dist = FLT_MAX;
+    for (int i = 0; i <= 1000; ++i)
+        dist = std::min(dist, BoxDistance(box, p1 + (p2 - p1) * (i / 1000.0f)));
+    return dist;
+}
 }
 
 TEST(Overlap, AabbPairs)
@@ -259,9 +268,7 @@ TEST(Overlap, CapsuleBoxIsSoundAgainstSampledDistance)
                                         rng.Uniform(0.1f, 2),
                                         rng.InBox(-2.5f, 2.5f), rng.InBox(-1, 1).Unit());
         const Vec3 p1 = cap.center - cap.axis * cap.halfLength, p2 = cap.center + cap.axis * cap.halfLength;
-        float dist = FLT_MAX;
-        for (int i = 0; i <= 1000; ++i)
-            dist = std::min(dist, BoxDistance(box, p1 + (p2 - p1) * (i / 1000.0f)));
+        const float dist = SampledBoxDistance(box, p1, p2);
         const Collision c = cap.GetCollision(box);
         if (c.penetration < 0)
             continue;
@@ -315,9 +322,7 @@ TEST(Overlap, CapsuleBoxWholeCoreInReachButClearMisses)
         };
         const Vec3 p1 = inReach(), p2 = inReach();
         const Capsule cap = MakeCapsule(r, (p2 - p1).Length() / 2, (p1 + p2) * 0.5f, (p2 - p1).Unit());
-        float dist = FLT_MAX;
-        for (int i = 0; i <= 1000; ++i)
-            dist = std::min(dist, BoxDistance(box, p1 + (p2 - p1) * (i / 1000.0f)));
+        const float dist = SampledBoxDistance(box, p1, p2);
         const Collision hit = cap.GetCollision(box);
         if (dist > r * 1.001f)
         {

@@ -1,5 +1,6 @@
 #include "System/Task/TaskScheduler.h"
 
+#include "Support/ProcessorMask.h"
 #include "Support/ScopedEnv.h"
 #include "Support/WaitUntil.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace OrvaneEngine;
+using OrvaneTest::AllowedProcessors;
 using OrvaneTest::ScopedEnv;
 using OrvaneTest::WaitUntil;
 
@@ -29,13 +31,6 @@ struct Counter
     void Fail() { throw std::runtime_error("the level file is gone"); }
 };
 
-cpu_set_t AllowedProcessors()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    EXPECT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
-    return allowed;
-}
 }
 
 TEST(TaskScheduler, NewSchedulerIsIdle)
