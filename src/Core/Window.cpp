@@ -14,8 +14,8 @@ using namespace OrvaneEngine;
 
 Window::Window(InstanceHandle, int, short width, short height) : m_width(width), m_height(height) {}
 
-// The platform window goes with its member: it is the window this object created, whatever
-// SetHWND stored since.
+// The platform window goes with the member that holds it: the window this object created,
+// whatever SetHWND stored since.
 Window::~Window() = default;
 
 // What a Win32 style asks of the platform window.

@@ -11,8 +11,9 @@
 #include "Platform/LuaBind/LuaBind.h"
 
 // A small script interface of its own kind: a value type with operators, a
-// base and a derived class, an engine-owned object and const references.
-namespace OrvaneTest
+// base and a derived class, an engine-owned object and const references. Its own
+// namespace keeps its plain names (World, Component, ...) apart from the other tests'.
+namespace OrvaneTest::LuaSample
 {
 struct Vec
 {
@@ -189,22 +190,25 @@ inline void Register(lua_State* L)
         .AddProperty("NONE", &g_world->none)
         .EndNamespace();
 }
+}
 
+namespace OrvaneTest
+{
 class LuaBindFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_world = &world;
+        LuaSample::g_world = &world;
         L = luaL_newstate();
         luaL_openlibs(L);
-        Register(L);
+        LuaSample::Register(L);
     }
     void TearDown() override
     {
         if (L)
             lua_close(L);
-        g_world = nullptr;
+        LuaSample::g_world = nullptr;
     }
 
     // Runs a chunk named "test"; returns the error message or "".
@@ -252,7 +256,7 @@ protected:
         return result;
     }
 
-    World world;
+    LuaSample::World world;
     lua_State* L = nullptr;
 };
 } // namespace OrvaneTest

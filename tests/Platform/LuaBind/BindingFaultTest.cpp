@@ -8,6 +8,7 @@ using namespace OrvaneEngine::LuaBind;
 
 namespace OrvaneTest
 {
+using namespace LuaSample;
 using LuaBindFaults = LuaBindFixture;
 
 TEST_F(LuaBindFaults, ExceptionsFromBoundCallsBecomeLuaErrors)

@@ -4,6 +4,7 @@ using namespace OrvaneEngine::LuaBind;
 
 namespace OrvaneTest
 {
+using namespace LuaSample;
 using LuaBindClass = LuaBindFixture;
 
 TEST_F(LuaBindClass, ConstructorsOperatorsMembersAndFields)

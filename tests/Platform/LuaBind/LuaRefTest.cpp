@@ -7,6 +7,7 @@ using namespace OrvaneEngine::LuaBind;
 
 namespace OrvaneTest
 {
+using namespace LuaSample;
 using LuaBindLuaRef = LuaBindFixture;
 
 TEST_F(LuaBindLuaRef, NilGlobalsTablesAndSharedCopies)

@@ -4,6 +4,7 @@ using namespace OrvaneEngine::LuaBind;
 
 namespace OrvaneTest
 {
+using namespace LuaSample;
 using LuaBindNamespace = LuaBindFixture;
 
 TEST_F(LuaBindNamespace, NestedNamespacesAndClassLevelFunctions)
