@@ -1,6 +1,7 @@
 #include "Core/Orvane.h"
 
 #include "Core/OEGORef.h"
+#include "Core/UserFolder.h"
 #include "Core/Window.h"
 #include "Platform/PlatformPath.h"
 #include "System/Action/ActionSystem.h"
@@ -15,33 +16,25 @@
 #include "System/Script/ScriptManager.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include <unistd.h>
 
 namespace OrvaneEngine
 {
-namespace
-{
-// USERPROFILE where it is set, else HOME, in the engine's spelling.
-std::string UserFolder()
-{
-    const char* profile = std::getenv("USERPROFILE");
-    if (!profile || !*profile)
-        profile = std::getenv("HOME");
-    return profile ? PlatformPath::FromNativePath(profile) : std::string();
-}
-}
-
 Orvane::Orvane(Window* window) : m_window(window)
 {
 }
 
 Orvane::~Orvane()
 {
-    if (m_started)
-        TerminateEngine();
+    TerminateEngine();
+}
+
+bool Orvane::Refuse(const char* call, const char* why)
+{
+    std::cout << "Engine Error : " << call << " refused: " << why << std::endl;
+    return false;
 }
 
 template <typename T>
@@ -53,7 +46,7 @@ void Orvane::CreateSystem(T*& cached)
 
 void Orvane::CreateSaveFolders()
 {
-    const std::string documents = UserFolder() + "\\Documents\\";
+    const std::string documents = ChooseUserFolder(GetUserFolderSources()) + "\\Documents\\";
     m_saveFolder = documents + "Games\\" + kGameTitle + "\\";
     // Documents itself may be missing on a fresh account. Creation failures are ignored:
     // the writers into a missing folder report their own.
@@ -63,6 +56,11 @@ void Orvane::CreateSaveFolders()
 
 bool Orvane::StartEngine(bool console)
 {
+    if (m_stage == Stage::Terminated)
+        return Refuse("StartEngine", "the engine was terminated; construct a new one");
+    if (m_stage != Stage::Constructed)
+        return Refuse("StartEngine", "StartEngine was already called");
+
     // Nothing to allocate here: standard output is the console when it is a terminal.
     if (console && isatty(STDOUT_FILENO))
     {
@@ -151,12 +149,27 @@ bool Orvane::StartEngine(bool console)
     m_startSync.SetTaskScheduler(&m_scheduler);
     m_physicsSync.SetTaskScheduler(&m_scheduler);
     m_gameSync.SetTaskScheduler(&m_scheduler);
-    m_started = true;
+    m_stage = Stage::Started;
     return true;
 }
 
 void Orvane::SetUpEngine()
 {
+    if (m_stage == Stage::Constructed)
+    {
+        Refuse("SetUpEngine", "StartEngine has not been called (or returned false)");
+        return;
+    }
+    if (m_stage == Stage::SetUp)
+    {
+        Refuse("SetUpEngine", "SetUpEngine was already called");
+        return;
+    }
+    if (m_stage == Stage::Terminated)
+    {
+        Refuse("SetUpEngine", "the engine was terminated");
+        return;
+    }
     m_window->SetWindowTitle(kGameTitle.c_str());
 
     m_input.ConnectInputToWindow(*m_window);
@@ -187,14 +200,23 @@ void Orvane::SetUpEngine()
     for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\", "Levels\\",
                                "Actions\\"})
         PlatformPath::CreateDirectory(folder);
+    m_stage = Stage::SetUp;
 }
 
 void Orvane::TerminateEngine()
 {
-    if (!m_started)
+    if (m_stage != Stage::Started && m_stage != Stage::SetUp)
         return;
-    m_started = false;
-    SerializeSystems();
+    m_stage = Stage::Terminated;
+    // Whatever a settings writer does, every later step still runs.
+    try
+    {
+        SerializeSystems();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Fail to save systems : " << e.what() << std::endl;
+    }
 
     // Nothing may still run what is about to go: the loader first (it may wait for a
     // proceed that will not come), then every queued task, resource loads included.

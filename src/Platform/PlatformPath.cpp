@@ -4,6 +4,10 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,5 +90,20 @@ std::string GetExecutableFolder()
     const std::string path = FromNativePath(exe.string());
     const std::size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string GetAccountHomeFolder()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0')
+        return {};
+    std::string home = FromNativePath(found->pw_dir);
+    while (!home.empty() && home.back() == '\\')
+        home.pop_back();
+    return home; // the file-system root gives ""
 }
 }

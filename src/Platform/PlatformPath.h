@@ -30,4 +30,7 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& path);
 std::string GetCurrentDirectory();
 // The running executable's folder with its trailing separator; "" when unknown.
 std::string GetExecutableFolder();
+// The home folder the user database gives the current user, without a trailing separator;
+// "" when it gives none, or only the file-system root.
+std::string GetAccountHomeFolder();
 }
