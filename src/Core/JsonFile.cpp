@@ -31,14 +31,14 @@ bool IsUtf8(const std::string& text)
 // One line for every key and string below value that is not UTF-8, named by its JSON pointer.
 void ReportInvalidText(const json& value, const std::string& pointer, const std::string& where)
 {
-    auto report = [&](const std::string& entry) {
-        std::cout << where << " : " << Replaced(entry) << " is not UTF-8; written with replacement characters"
+    auto report = [&](const std::string& entry, const char* what) {
+        std::cout << where << " : " << Replaced(entry) << what << " is not UTF-8; written with replacement characters"
                   << std::endl;
     };
     if (value.is_string())
     {
         if (!IsUtf8(value.get_ref<const std::string&>()))
-            report(pointer.empty() ? "/" : pointer);
+            report(pointer.empty() ? "/" : pointer, "");
         return;
     }
     if (value.is_object())
@@ -47,7 +47,7 @@ void ReportInvalidText(const json& value, const std::string& pointer, const std:
         {
             const std::string child = pointer + "/" + it.key();
             if (!IsUtf8(it.key()))
-                report(child + " (the key)");
+                report(child, ", a key,");
             ReportInvalidText(it.value(), child, where);
         }
         return;
