@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -72,5 +73,36 @@ static void BM_PlayedFrame(benchmark::State& state)
     state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();
 }
 BENCHMARK(BM_PlayedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The editor view's tick, unpaced as a host loop may run it: it must neither allocate nor
+// pile up sleep tasks, however many ticks come.
+static void BM_EditorTick(benchmark::State& state)
+{
+    OrvaneEngine::Orvane* playing = PlayingEngine();
+    if (!playing)
+    {
+        state.SkipWithError("no window (run under Xvfb)");
+        return;
+    }
+    OrvaneEngine::Orvane& engine = *playing;
+    engine.StopGame();
+    for (int i = 0; i < 200; ++i)
+        engine.RunEngine();
+
+    const unsigned long long before = g_allocations.load();
+    unsigned most = 0;
+    for (auto _ : state)
+    {
+        engine.RunEngine();
+        most = std::max(most, engine.GetEditorSleepCount());
+    }
+    const unsigned long long allocations = g_allocations.load() - before;
+    state.counters["allocs/tick"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["most sleeps queued"] = most;
+    state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();
+    engine.StartGame();
+}
+BENCHMARK(BM_EditorTick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
