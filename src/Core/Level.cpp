@@ -210,11 +210,9 @@ bool Level::ReadIntoSecondBuffers(std::string const& path)
 void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)
 {
     // Nothing may leave this thread: an exception escaping it ends the process.
-    bool ok = false;
     try
     {
-        ok = level->ReadIntoSecondBuffers(path);
-        if (ok)
+        if (level->ReadIntoSecondBuffers(path))
         {
             EventManager* events = level->m_factory->GetSystemEventManager();
             events->QueueEvent<AsyncGameObjectLoadedEvent>();

@@ -155,20 +155,19 @@ bool Orvane::StartEngine(bool console)
 
 void Orvane::SetUpEngine()
 {
-    if (m_stage == Stage::Constructed)
+    switch (m_stage)
     {
+    case Stage::Constructed:
         Refuse("SetUpEngine", "StartEngine has not been called (or returned false)");
         return;
-    }
-    if (m_stage == Stage::SetUp)
-    {
+    case Stage::SetUp:
         Refuse("SetUpEngine", "SetUpEngine was already called");
         return;
-    }
-    if (m_stage == Stage::Terminated)
-    {
+    case Stage::Terminated:
         Refuse("SetUpEngine", "the engine was terminated");
         return;
+    case Stage::Started:
+        break;
     }
     m_window->SetWindowTitle(kGameTitle.c_str());
 
