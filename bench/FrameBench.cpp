@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -54,26 +55,56 @@ OrvaneEngine::Orvane* PlayingEngine()
     }();
     return started ? &engine : nullptr;
 }
+
+// The shared engine, or null after marking the run skipped.
+OrvaneEngine::Orvane* EngineOrSkip(benchmark::State& state)
+{
+    OrvaneEngine::Orvane* engine = PlayingEngine();
+    if (!engine)
+        state.SkipWithError("no window (run under Xvfb)");
+    return engine;
+}
+
+// Runs one tick per iteration, calling watch after each, and reports the heap allocations
+// per tick under counter.
+template <typename Watch>
+void TimeTicks(benchmark::State& state, OrvaneEngine::Orvane& engine, const char* counter, Watch watch)
+{
+    const unsigned long long before = g_allocations.load();
+    for (auto _ : state)
+    {
+        engine.RunEngine();
+        watch();
+    }
+    const unsigned long long allocations = g_allocations.load() - before;
+    state.counters[counter] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();
+}
 }
 
 static void BM_PlayedFrame(benchmark::State& state)
 {
-    OrvaneEngine::Orvane* playing = PlayingEngine();
-    if (!playing)
-    {
-        state.SkipWithError("no window (run under Xvfb)");
-        return;
-    }
-    OrvaneEngine::Orvane& engine = *playing;
-
-    const unsigned long long before = g_allocations.load();
-    for (auto _ : state)
-        engine.RunEngine();
-    const unsigned long long allocations = g_allocations.load() - before;
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();
+    if (OrvaneEngine::Orvane* engine = EngineOrSkip(state))
+        TimeTicks(state, *engine, "allocs/frame", [] {});
 }
 BENCHMARK(BM_PlayedFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The editor view's tick, unpaced as a host loop may run it: it must neither allocate nor
+// pile up sleep tasks, however many ticks come.
+static void BM_EditorTick(benchmark::State& state)
+{
+    OrvaneEngine::Orvane* engine = EngineOrSkip(state);
+    if (!engine)
+        return;
+    engine->StopGame();
+    for (int i = 0; i < 200; ++i)
+        engine->RunEngine();
+    unsigned most = 0;
+    TimeTicks(state, *engine, "allocs/tick", [&] { most = std::max(most, engine->GetEditorSleepCount()); });
+    state.counters["most sleeps queued"] = most;
+    engine->StartGame();
+}
+BENCHMARK(BM_EditorTick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

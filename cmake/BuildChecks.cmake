@@ -1,11 +1,16 @@
 # Checks of the build itself, run by ctest with the other tests.
 
-# A host that links only the shared library and drives it tick by tick.
+# A host that links only the shared library and drives it tick by tick: the README's host
+# section compiled, with a scripted editor around it (which pushes the window's close request
+# through SDL itself).
+include(cmake/ReadmeHostSection.cmake)
+orvane_readme_host_section(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/generated/ReadmeHostSection.inc)
 add_executable(orvane_host_check ${CMAKE_SOURCE_DIR}/lib/HostCheck.cpp)
-target_link_libraries(orvane_host_check PRIVATE OrvaneEngine::OrvaneEngine)
+target_include_directories(orvane_host_check PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(orvane_host_check PRIVATE OrvaneEngine::OrvaneEngine SDL2::SDL2)
 orvane_warnings(orvane_host_check)
 add_test(NAME OrvaneLibrary.HostDrivesTheSharedLibrary COMMAND orvane_host_check)
-set_tests_properties(OrvaneLibrary.HostDrivesTheSharedLibrary PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(OrvaneLibrary.HostDrivesTheSharedLibrary PROPERTIES TIMEOUT 120)
 
 # The same host as an outside project builds it: against a copy of the engine installed into
 # a temporary prefix, with find_package and nothing else. Built with this tree's compiler,

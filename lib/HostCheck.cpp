@@ -1,68 +1,124 @@
-// A minimal editor host: drives libOrvaneEngine.so the way an editor does and fails when
-// a tick does not come back or the engine does not stop. Run by ctest under Xvfb.
+// A minimal editor host: the README's host section compiled as it stands (RunEditor), with a
+// scripted editor around it and a fresh working directory and home. It fails when the level
+// is not there after the first played frames, when the frames do not come out as the
+// buttons ask, or when the window's close request never ends the loop. Run by ctest under Xvfb.
 #include "Core/Orvane.h"
 #include "Core/Window.h"
 #include "System/Action/ActionSystem.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 namespace
 {
-// The engine makes its save folder in the home folder and its data folders in the working
-// directory: a check gets a fresh folder for both and leaves nothing behind.
-class ScratchFolder
+namespace fs = std::filesystem;
+
+// One object, "Player", with its transform.
+const char* const kStartLevel = R"({
+    "Graphics": {},
+    "GameObjectFactory": {
+        "NoOfElements": 1, "CapacityOfVector": 64, "NoOfPages": 1, "PageSize": 64, "FreeIndices": [],
+        "GameObjects": {"Obj_1": {"ID": 0, "Enabled": true, "Name": "Player", "Tag": 0}},
+        "Factory": {"Transform": {
+            "NoOfElements": 1, "CapacityOfVector": 64, "NoOfPages": 1, "PageSize": 64, "FreeIndices": [],
+            "Data_1": {"ID": 0, "AttachedID": 0, "Enabled": true, "Parent": null, "Child": []}}}
+    }
+})";
+
+// The host's own working directory and home, with the level in it; removed at the end.
+class Sandbox
 {
 public:
-    ScratchFolder()
+    Sandbox()
     {
         std::random_device seed;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("orvane-host-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-        setenv("HOME", m_path.c_str(), 1);
+        m_root = fs::temp_directory_path() / ("orvane-host-" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(m_root / "home");
+        fs::create_directories(m_root / "work" / "Levels");
+        std::ofstream(m_root / "work" / "Levels" / "start.lvl") << kStartLevel;
+        m_previous = fs::current_path();
+        fs::current_path(m_root / "work");
+        setenv("HOME", (m_root / "home").c_str(), 1);
         unsetenv("USERPROFILE");
     }
-    ~ScratchFolder()
+    ~Sandbox()
     {
-        std::error_code ec;
-        std::filesystem::current_path(m_path.parent_path(), ec);
-        std::filesystem::remove_all(m_path, ec);
+        fs::current_path(m_previous);
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
 
 private:
-    std::filesystem::path m_path;
+    fs::path m_root;
+    fs::path m_previous;
 };
+
+// The editor's buttons, pressed by a script, and its view of the scene, which records what
+// the host sees. Pass n is the n-th time round the loop.
+class Editor
+{
+public:
+    static constexpr int kPause = 5, kResume = 7, kStop = 9, kPlay = 11, kClose = 13;
+    // Frames played by the script: passes 1-5, 8-9 and 12-13.
+    static constexpr unsigned kFrames = 9;
+
+    void Draw(OrvaneEngine::Orvane& engine)
+    {
+        ++m_pass;
+        m_frames = engine.GetSystem<OrvaneEngine::ActionSystem>()->GetUpdateCount();
+        if (m_pass == 2)
+            m_levelAfterFirstFrames = engine.GetGameObjectFactory().GetGameObjectByName("Player") != nullptr;
+        if (m_pass == kClose)
+        {
+            // What the window manager sends when the user closes the window.
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
+        }
+        if (m_pass > 10 * kClose)
+        {
+            std::puts("FAIL: the close request never ended the loop (window messages not pumped?)");
+            std::exit(1);
+        }
+    }
+    bool PlayPressed() const { return m_pass == kPlay; }
+    bool PausePressed() const { return m_pass == kPause || m_pass == kResume; }
+    bool StopPressed() const { return m_pass == kStop; }
+
+    int Passes() const { return m_pass; }
+    unsigned Frames() const { return m_frames; }
+    bool LevelAfterFirstFrames() const { return m_levelAfterFirstFrames; }
+
+private:
+    int m_pass = 0;
+    unsigned m_frames = 0;
+    bool m_levelAfterFirstFrames = false;
+};
+
+// The README's host section (int RunEditor(Editor&)), taken from README.md at configure time.
+#include "ReadmeHostSection.inc"
 }
 
 int main()
 {
-    const ScratchFolder scratch;
-    Window window(nullptr, 0, 800, 600);
-    OrvaneEngine::Orvane engine(&window);
-    if (!engine.StartEngine(false))
+    Sandbox sandbox;
+    Editor editor;
+    if (RunEditor(editor) != 0)
     {
-        std::puts("no window: skipped");
-        return 77;
+        std::puts("FAIL: the engine did not start (no window)");
+        return 1;
     }
-    engine.SetUpEngine();
-    engine.GetGameObjectFactory().MakeFactories();
-    for (int i = 0; i < 5; ++i)
-        engine.RunEngine();
-    engine.StartGame();
-    for (int i = 0; i < 10; ++i)
-        engine.RunEngine();
-    engine.PauseGame();
-    engine.RunEngine();
-    engine.StopGame();
-    const unsigned frames = engine.GetSystem<OrvaneEngine::ActionSystem>()->GetUpdateCount();
-    engine.TerminateEngine();
-    std::printf("%u frames\n", frames);
-    return frames == 10 ? 0 : 1;
+    std::printf("%d passes, %u frames, level %s after the first frames\n", editor.Passes(), editor.Frames(),
+                editor.LevelAfterFirstFrames() ? "loaded" : "missing");
+    const bool ok = editor.LevelAfterFirstFrames() && editor.Frames() == Editor::kFrames &&
+                    editor.Passes() == Editor::kClose;
+    return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@ void GameStateManager::Initialize(GStates state)
     m_previous = state;
     m_current = state;
     m_next = state;
+    m_loadRequested = false;
 }
 
 void GameStateManager::SetupGSM(Orvane* root, ResourceManager* resources, GameObjectFactory* factory, Input* input,
@@ -23,6 +24,7 @@ bool GameStateManager::RunGSM()
         return false;
     if (m_next == Load)
     {
+        m_loadRequested = false;
         if (m_async)
             m_level.LoadLevelAsync(m_levelName);
         else
@@ -52,6 +54,7 @@ void GameStateManager::LoadLevel(std::string const& name)
     m_levelName = name;
     m_async = false;
     m_next = Load;
+    m_loadRequested = true;
 }
 
 void GameStateManager::LoadLevelAsync(std::string const& name, void (*/*callback*/)())
@@ -59,5 +62,6 @@ void GameStateManager::LoadLevelAsync(std::string const& name, void (*/*callback
     m_levelName = name;
     m_async = true;
     m_next = Load;
+    m_loadRequested = true;
 }
 }

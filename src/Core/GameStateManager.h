@@ -55,6 +55,9 @@ public:
     void QuitGame() { m_next = Quit; }
     void SetNextGameState(GStates state) { m_next = state; }
 
+    // A load asked for (LoadLevel, LoadLevelAsync) that RunGSM has not handed to the Level.
+    bool IfLoadRequested() const { return m_next == Load && m_loadRequested; }
+
     GStates GetPreviousGameState() const { return m_previous; }
     GStates GetCurrentGameState() const { return m_current; }
     GStates GetNextGameState() const { return m_next; }
@@ -74,6 +77,7 @@ private:
     std::string m_levelName = "Default";
     std::string m_gameName;
     bool m_async = false;
+    bool m_loadRequested = false;
     Level m_level;
     Orvane* m_root = nullptr;
 };

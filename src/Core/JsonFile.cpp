@@ -1,28 +1,81 @@
 #include "Core/JsonFile.h"
 
-#include "Platform/PlatformPath.h"
+#include "Platform/PlatformFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <iostream>
 
 namespace OrvaneEngine
 {
+namespace
+{
+std::string Replaced(const std::string& text)
+{
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool IsUtf8(const std::string& text)
+{
+    try
+    {
+        (void)json(text).dump();
+        return true;
+    }
+    catch (const json::type_error&)
+    {
+        return false;
+    }
+}
+
+// One line for every key and string below value that is not UTF-8, named by its JSON pointer.
+void ReportInvalidText(const json& value, const std::string& pointer, const std::string& where)
+{
+    auto report = [&](const std::string& entry, const char* what) {
+        std::cout << where << " : " << Replaced(entry) << what << " is not UTF-8; written with replacement characters"
+                  << std::endl;
+    };
+    if (value.is_string())
+    {
+        if (!IsUtf8(value.get_ref<const std::string&>()))
+            report(pointer.empty() ? "/" : pointer, "");
+        return;
+    }
+    if (value.is_object())
+    {
+        for (auto it = value.begin(); it != value.end(); ++it)
+        {
+            const std::string child = pointer + "/" + it.key();
+            if (!IsUtf8(it.key()))
+                report(child, ", a key,");
+            ReportInvalidText(it.value(), child, where);
+        }
+        return;
+    }
+    if (value.is_array())
+        for (std::size_t i = 0; i < value.size(); ++i)
+            ReportInvalidText(value[i], pointer + "/" + std::to_string(i), where);
+}
+}
+
 JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string& error)
 {
-    std::ifstream file(PlatformPath::ToNativePath(path), std::ios::binary);
-    if (!file.is_open())
+    std::string text;
+    switch (PlatformFile::ReadFile(path, text, error))
     {
-        error = "cannot open " + path;
+    case PlatformFile::ReadResult::Ok:
+        break;
+    case PlatformFile::ReadResult::Missing:
+        error = path + " : " + error;
         return JsonReadResult::Missing;
+    case PlatformFile::ReadResult::Folder:
+    case PlatformFile::ReadResult::Unreadable:
+        error = path + " : " + error;
+        return JsonReadResult::Unreadable;
     }
     try
     {
-        json parsed = json::parse(file);
-        document = std::move(parsed);
+        document = json::parse(text);
         return JsonReadResult::Ok;
     }
     catch (const json::exception& e)
@@ -32,36 +85,29 @@ JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string
     }
 }
 
-bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd)
+std::string DumpJson(const json& document, bool lineEnd, const std::string& where)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(PlatformPath::ToNativePath(path));
-    fs::path temporary = target;
-    temporary += ".tmp";
+    std::string text;
+    try
     {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.is_open())
-            return false;
-        file << document.dump(kJsonIndent);
-        if (lineEnd)
-            file << '\n';
-        file.flush();
-        if (!file)
-        {
-            file.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
+        text = document.dump(kJsonIndent);
     }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec)
+    catch (const json::type_error&) // the one a dump raises: text that is not UTF-8
     {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
+        ReportInvalidText(document, "", where);
+        text = document.dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
     }
-    return true;
+    if (lineEnd)
+        text += '\n';
+    return text;
+}
+
+bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error)
+{
+    std::string reason;
+    const bool written = PlatformFile::ReplaceFile(path, DumpJson(document, lineEnd, path), reason);
+    if (!written && error)
+        *error = reason;
+    return written;
 }
 }

@@ -9,16 +9,23 @@ namespace OrvaneEngine
 enum class JsonReadResult
 {
     Ok,
-    Missing, // the file could not be opened
-    Invalid  // it was opened but is not one JSON document
+    Missing,    // nothing at the path
+    Unreadable, // a folder, or a file that could not be read
+    Invalid     // it was read but is not one JSON document
 };
 
 // Reads the whole document at an engine path. On failure the document is untouched and
-// error holds a one-line reason.
+// error holds a one-line reason that names the path. Never throws for what is on disk.
 JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string& error);
 
-// Writes with the engine's indent into a temporary file beside path, then renames it over
-// path, so that a crash while writing leaves the old file whole. False, with nothing
-// changed, when the file could not be written.
-bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd);
+// The document as the engine writes it: the engine's indent and an optional line end. Text
+// that is not UTF-8 is written with the replacement character, with one line per entry
+// naming it (prefixed by where); nothing throws.
+std::string DumpJson(const json& document, bool lineEnd, const std::string& where);
+
+// Writes the document in place of the file at an engine path, so that a crash while writing
+// leaves the old file whole (PlatformFile::ReplaceFile: links followed, permission bits
+// kept, read-only files left alone). False, with nothing changed and the reason in error
+// when one is given, when the file could not be written.
+bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error = nullptr);
 }

@@ -178,6 +178,7 @@ void Level::BuildRequested(bool restart)
         return;
     try
     {
+        Graphics::CheckLevelSection(Section(document, "Graphics"));
         m_factory->CheckSection(Section(document, "GameObjectFactory"));
     }
     catch (const std::exception& e)
@@ -195,37 +196,45 @@ void Level::BuildRequested(bool restart)
     DeserializeLevel(document);
 }
 
+bool Level::ReadIntoSecondBuffers(std::string const& path)
+{
+    json document;
+    if (!ReadDocument(path, document))
+        return false;
+    // Refused whole before the second buffers change, as a synchronous load is.
+    Graphics::CheckLevelSection(Section(document, "Graphics"));
+    m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
+    m_factory->DeserializeAsync(Section(document, "GameObjectFactory"));
+    return true;
+}
+
 void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)
 {
-    EventManager* events = level->m_factory->GetSystemEventManager();
-    json document;
-    bool ok = ReadDocument(path, document);
-    if (ok)
+    // Nothing may leave this thread: an exception escaping it ends the process.
+    try
     {
-        level->m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
-        try
+        if (level->ReadIntoSecondBuffers(path))
         {
-            level->m_factory->DeserializeAsync(Section(document, "GameObjectFactory"));
-        }
-        catch (const std::exception& e)
-        {
-            std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
-            ok = false;
+            EventManager* events = level->m_factory->GetSystemEventManager();
+            events->QueueEvent<AsyncGameObjectLoadedEvent>();
+            while (!operation->GetIfProceed())
+                std::this_thread::yield();
+            events->QueueEvent<AsyncSwapBuffersEvent>();
+            return;
         }
     }
-    if (!ok)
+    catch (const std::exception& e)
     {
-        // The level in place stays; the main thread resets the root's load flag.
-        level->m_asyncGraphics.reset();
-        level->m_loaderFailed.store(true);
-        operation->SetDone(true);
-        return;
+        std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
     }
-
-    events->QueueEvent<AsyncGameObjectLoadedEvent>();
-    while (!operation->GetIfProceed())
-        std::this_thread::yield();
-    events->QueueEvent<AsyncSwapBuffersEvent>();
+    catch (...)
+    {
+        std::cout << "Level Error : " << path << " : the load failed" << std::endl;
+    }
+    // The level in place stays; the main thread resets the root's load flag.
+    level->m_asyncGraphics.reset();
+    level->m_loaderFailed.store(true);
+    operation->SetDone(true);
 }
 
 void Level::ReportLoaderFailure()
@@ -286,10 +295,16 @@ json Level::MakeDocument() const
     return document;
 }
 
+static void WriteLevel(std::string const& path, json const& document)
+{
+    std::string error;
+    if (!WriteJsonFile(path, document, true, &error))
+        std::cout << "Level Error : cannot write " << path << " : " << error << std::endl;
+}
+
 void Level::SaveLevel(std::string const& path)
 {
-    if (!WriteJsonFile(path, MakeDocument(), true))
-        std::cout << "Level Error : cannot write " << path << std::endl;
+    WriteLevel(path, MakeDocument());
 }
 
 void Level::SaveLevelExport(std::string const& path)
@@ -316,8 +331,7 @@ void Level::SaveLevelExport(std::string const& path)
     resources["Fonts"] = names.fonts;
     resources["Materials"] = names.materials;
     resources["Audio"] = names.audio;
-    if (!WriteJsonFile(path, document, true))
-        std::cout << "Level Error : cannot write " << path << std::endl;
+    WriteLevel(path, document);
 }
 
 void Level::CollectArchetypeResources(ResourceNames& names)

@@ -91,6 +91,9 @@ private:
     void DeserializeLevel(json const& document);
     void FinishLoad(bool startScripts);
     void ReportLoaderFailure();
+    // The loader's work: the document read, checked and built into the second buffers.
+    // False after one line when it cannot be used; throws what the readers throw.
+    bool ReadIntoSecondBuffers(std::string const& path);
     json MakeDocument() const;
     void CollectArchetypeResources(ResourceNames& names);
     // The resources one object's components use, then its children's, recursively.

@@ -1,6 +1,7 @@
 #include "Core/Orvane.h"
 
 #include "Core/OEGORef.h"
+#include "Core/UserFolder.h"
 #include "Core/Window.h"
 #include "Platform/PlatformConsole.h"
 #include "Platform/PlatformPath.h"
@@ -16,7 +17,6 @@
 #include "System/Script/ScriptManager.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 namespace OrvaneEngine
@@ -27,8 +27,13 @@ Orvane::Orvane(Window* window) : m_window(window)
 
 Orvane::~Orvane()
 {
-    if (m_started)
-        TerminateEngine();
+    TerminateEngine();
+}
+
+bool Orvane::Refuse(const char* call, const char* why)
+{
+    std::cout << "Engine Error : " << call << " refused: " << why << std::endl;
+    return false;
 }
 
 template <typename T>
@@ -40,7 +45,7 @@ void Orvane::CreateSystem(T*& cached)
 
 void Orvane::CreateSaveFolders()
 {
-    const std::string documents = PlatformPath::GetUserFolder() + "\\Documents\\";
+    const std::string documents = ChooseUserFolder(GetUserFolderSources()) + "\\Documents\\";
     m_saveFolder = documents + "Games\\" + kGameTitle + "\\";
     // Documents itself may be missing on a fresh account. Creation failures are ignored:
     // the writers into a missing folder report their own.
@@ -50,6 +55,11 @@ void Orvane::CreateSaveFolders()
 
 bool Orvane::StartEngine(bool console)
 {
+    if (m_stage == Stage::Terminated)
+        return Refuse("StartEngine", "the engine was terminated; construct a new one");
+    if (m_stage != Stage::Constructed)
+        return Refuse("StartEngine", "StartEngine was already called");
+
     // Nothing to allocate here: standard output is the console when it is a terminal.
     if (console && PlatformConsole::IsStandardOutputTerminal())
     {
@@ -138,12 +148,26 @@ bool Orvane::StartEngine(bool console)
     m_startSync.SetTaskScheduler(&m_scheduler);
     m_physicsSync.SetTaskScheduler(&m_scheduler);
     m_gameSync.SetTaskScheduler(&m_scheduler);
-    m_started = true;
+    m_stage = Stage::Started;
     return true;
 }
 
 void Orvane::SetUpEngine()
 {
+    switch (m_stage)
+    {
+    case Stage::Constructed:
+        Refuse("SetUpEngine", "StartEngine has not been called (or returned false)");
+        return;
+    case Stage::SetUp:
+        Refuse("SetUpEngine", "SetUpEngine was already called");
+        return;
+    case Stage::Terminated:
+        Refuse("SetUpEngine", "the engine was terminated");
+        return;
+    case Stage::Started:
+        break;
+    }
     m_window->SetWindowTitle(kGameTitle.c_str());
 
     m_input.ConnectInputToWindow(*m_window);
@@ -174,14 +198,23 @@ void Orvane::SetUpEngine()
     for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\", "Levels\\",
                                "Actions\\"})
         PlatformPath::CreateDirectory(folder);
+    m_stage = Stage::SetUp;
 }
 
 void Orvane::TerminateEngine()
 {
-    if (!m_started)
+    if (m_stage != Stage::Started && m_stage != Stage::SetUp)
         return;
-    m_started = false;
-    SerializeSystems();
+    m_stage = Stage::Terminated;
+    // Whatever a settings writer does, every later step still runs.
+    try
+    {
+        SerializeSystems();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Fail to save systems : " << e.what() << std::endl;
+    }
 
     // Nothing may still run what is about to go: the loader first (it may wait for a
     // proceed that will not come), then every queued task, resource loads included.

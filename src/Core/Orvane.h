@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -55,8 +57,12 @@ public:
     Orvane(const Orvane&) = delete;
     Orvane& operator=(const Orvane&) = delete;
 
-    // False only when no native window exists after the creation attempt.
+    // False when no native window exists after the creation attempt, and when the call is
+    // refused (the engine was already started or terminated).
     bool StartEngine(bool console);
+    // Each step out of order (set up before start, twice, a tick before set-up or after
+    // termination, a played tick before MakeFactories) is refused with one line and changes
+    // nothing.
     void SetUpEngine();
     void TerminateEngine();
 
@@ -114,6 +120,8 @@ public:
     AsyncOperation& GetLevelAsyncOperation() { return m_levelAsyncOperation; }
     Window* GetWindow() { return m_window; }
     std::string const& GetSaveFolder() const { return m_saveFolder; }
+    // The editor view's sleep tasks queued or running.
+    unsigned GetEditorSleepCount() const { return m_editorSleeps.load(); }
 
     // Frame chain and loading handlers, registered by SetUpEngine.
     void HandleStartSyncEvent(StartSyncEvent*);
@@ -132,10 +140,30 @@ public:
     void HandleWindowGainFocusEvent(WindowGainFocusEvent*) {}
 
 private:
+    enum class Stage
+    {
+        Constructed,
+        Started,
+        SetUp,
+        Terminated
+    };
+
+    // One line naming what call came out of order and why; false to return.
+    static bool Refuse(const char* call, const char* why);
+    // False, after its line, when a tick cannot run now.
+    bool CanTick() const;
     // Posts a pending resource re-sync; false when none was pending.
     bool QueueResourceSync();
+    // The editor view's stand-in for frame pacing: occupies a worker for a while.
+    void EditorSleep(float milliseconds);
     // The per-system settings document written into folder.
     void WriteSystems(const std::string& folder) const;
+    void WriteConfig(std::string const& folder, json const& document) const;
+    // Writes a settings or configuration file into folder, creating the folder's last part.
+    bool WriteDataFile(std::string const& folder, std::string const& file, json const& document,
+                       std::string& error) const;
+    // Before a file that failed to read is first written over, it is copied to "<path>.bad".
+    bool KeepUnreadFile(std::string const& path, std::string& error) const;
 
     // Creates a system into its cached pointer and appends it to the walk order.
     template <typename T>
@@ -181,6 +209,9 @@ private:
     bool m_frameDone = false;
     Profiler m_profiler;
     bool m_resourceResync = false;
-    bool m_started = false;
+    Stage m_stage = Stage::Constructed;
+    std::atomic<unsigned> m_editorSleeps{0};
+    // Engine paths of settings files that failed to read and are not yet written over.
+    mutable std::set<std::string> m_unreadFiles;
 };
 }

@@ -11,6 +11,7 @@
 #include "System/Event/GameEvents.h"
 #include "System/Script/ScriptManager.h"
 
+#include <iostream>
 #include <thread>
 
 namespace OrvaneEngine
@@ -171,13 +172,43 @@ void Orvane::HandleWindowCloseEvent(WindowCloseEvent*)
     m_systemEventManager.QueueEvent<WindowCloseEvent>();
 }
 
+bool Orvane::CanTick() const
+{
+    switch (m_stage)
+    {
+    case Stage::Constructed:
+        return Refuse("RunEngine", "StartEngine and SetUpEngine have not been called");
+    case Stage::Started:
+        return Refuse("RunEngine", "SetUpEngine has not been called");
+    case Stage::Terminated:
+        return Refuse("RunEngine", "the engine was terminated");
+    case Stage::SetUp:
+        break;
+    }
+    return true;
+}
+
+void Orvane::EditorSleep(float milliseconds)
+{
+    m_frc.SleepThread(milliseconds);
+    m_editorSleeps.fetch_sub(1);
+}
+
 void Orvane::RunEngine()
 {
+    if (!CanTick())
+        return;
     if (m_gameRunning && !m_gamePaused)
     {
         // After a quit request no frame starts, so none is left half run.
         if (m_gsm.GetNextGameState() == GStates::Quit)
             return;
+        // The first level would fail deep inside the load without them.
+        if (m_factory.GetTypeMap().empty())
+        {
+            Refuse("RunEngine", "a played frame needs GameObjectFactory::MakeFactories() first");
+            return;
+        }
         m_systemEventManager.QueueEvent<StartSyncEvent>();
         m_profiler.BeginSection<Orvane>("");
         m_profiler.EndSection<Orvane>("");
@@ -197,8 +228,14 @@ void Orvane::RunEngine()
 
     if (!QueueResourceSync())
     {
-        for (unsigned i = 0; i < m_scheduler.GetNumOfThreads() / 2; ++i)
-            m_scheduler.AddTask(&m_frc, &FrameRateController::SleepThread, 16.6f);
+        // Topped up, not added per tick: a host that ticks unpaced would otherwise queue
+        // them by the million and leave shutdown minutes of sleeping to drain.
+        const unsigned wanted = m_scheduler.GetNumOfThreads() / 2;
+        while (m_editorSleeps.load() < wanted)
+        {
+            m_editorSleeps.fetch_add(1);
+            m_scheduler.AddTask(this, &Orvane::EditorSleep, 16.6f);
+        }
     }
     m_graphics->EditorUpdate(ScaledDeltaTime());
     m_graphics->ClearBackground();
@@ -208,6 +245,10 @@ void Orvane::RunEngine()
 
 void Orvane::StartGame()
 {
+    // Starting play resets every game state, so a load not yet handed to the level goes.
+    if (m_gsm.IfLoadRequested())
+        std::cout << "StartGame : the load of " << m_gsm.GetLevelName()
+                  << " asked for before StartGame is dropped; ask for it after StartGame" << std::endl;
     m_gameRunning = true;
     m_gsm.Initialize(GStates::Running);
 }

@@ -1,7 +1,9 @@
 // The configuration and per-system settings files.
 #include "Core/JsonFile.h"
 #include "Core/Orvane.h"
+#include "Core/SettingsEntry.h"
 #include "Core/Window.h"
+#include "Platform/PlatformFile.h"
 #include "Platform/PlatformPath.h"
 
 #include <exception>
@@ -15,25 +17,55 @@ const std::string kDataFolder = "Data\\";
 const std::string kConfigFile = "config.sysdat";
 const std::string kSystemsFile = "Systems.sysdat";
 
-// Nothing else creates the working directory's data folder.
-bool WriteDataFile(std::string const& folder, std::string const& file, json const& document)
-{
-    PlatformPath::CreateDirectory(folder); // fails harmlessly when it exists
-    return WriteJsonFile(folder + file, document, false);
-}
-
+// True when read raised nothing.
 template <typename Reader>
-void ReadSettings(std::string const& owner, Reader read)
+bool ReadSettings(std::string const& owner, Reader read)
 {
     try
     {
         read();
+        return true;
     }
     catch (const std::exception& e)
     {
         std::cout << "Fail to read system settings of " << owner << " : " << e.what() << std::endl;
+        return false;
     }
 }
+}
+
+bool Orvane::KeepUnreadFile(std::string const& path, std::string& error) const
+{
+    if (!m_unreadFiles.count(path))
+        return true;
+    // A folder or a vanished file holds nothing to keep.
+    if (PlatformFile::IsFile(path))
+    {
+        const std::string kept = path + ".bad";
+        if (!PlatformFile::CopyFile(path, kept, error))
+        {
+            error = "it could not be read and cannot be kept as " + kept + " (" + error + ")";
+            return false;
+        }
+        std::cout << "Settings : " << path << " could not be read; the old file is kept as " << kept << std::endl;
+    }
+    m_unreadFiles.erase(path);
+    return true;
+}
+
+bool Orvane::WriteDataFile(std::string const& folder, std::string const& file, json const& document,
+                           std::string& error) const
+{
+    PlatformPath::CreateDirectory(folder); // nothing else creates the working directory's data folder
+    const std::string path = folder + file;
+    return KeepUnreadFile(path, error) && WriteJsonFile(path, document, false, &error);
+}
+
+void Orvane::WriteConfig(std::string const& folder, json const& document) const
+{
+    std::string error;
+    if (!WriteDataFile(folder, kConfigFile, document, error))
+        std::cout << "Fail to save configuration " << folder + kConfigFile << " : " << error << std::endl;
 }
 
 void Orvane::SaveConfig(EngineSetup const& setup)
@@ -48,12 +80,12 @@ void Orvane::SaveConfig(EngineSetup const& setup)
     document["MasterVolume"] = static_cast<double>(setup.m_masterVolume);
     document["BGMVolume"] = static_cast<double>(setup.m_bgmVolume);
     document["SFXVolume"] = static_cast<double>(setup.m_sfxVolume);
-    WriteDataFile(kDataFolder, kConfigFile, document);
+    WriteConfig(kDataFolder, document);
 }
 
 void Orvane::SaveConfigExported()
 {
-    WriteDataFile(m_saveFolder + kDataFolder, kConfigFile, m_config);
+    WriteConfig(m_saveFolder + kDataFolder, m_config);
 }
 
 bool Orvane::GetFullScreen() const
@@ -86,7 +118,8 @@ json Orvane::MakeSystemsDocument() const
 
 void Orvane::WriteSystems(const std::string& folder) const
 {
-    if (!WriteDataFile(folder, kSystemsFile, MakeSystemsDocument()))
+    std::string error;
+    if (!WriteDataFile(folder, kSystemsFile, MakeSystemsDocument(), error))
         std::cout << "Fail to open file to save systems" << std::endl;
 }
 
@@ -96,28 +129,36 @@ void Orvane::SaveSystemExpored() { WriteSystems(m_saveFolder + kDataFolder); }
 
 void Orvane::DeserializeSystem()
 {
+    const std::string path = kDataFolder + kSystemsFile;
     json document;
     std::string error;
-    switch (ReadJsonFile(kDataFolder + kSystemsFile, document, error))
+    switch (ReadJsonFile(path, document, error))
     {
     case JsonReadResult::Missing:
+        std::cout << "System settings : " << error << "; the defaults are used" << std::endl;
         return;
+    case JsonReadResult::Unreadable:
     case JsonReadResult::Invalid:
         std::cout << "Fail to read system settings : " << error << std::endl;
+        m_unreadFiles.insert(path);
         return;
     case JsonReadResult::Ok:
         break;
     }
     if (!document.is_object())
     {
-        std::cout << "Fail to read system settings : " << kDataFolder + kSystemsFile << " is not an object"
-                  << std::endl;
+        std::cout << "Fail to read system settings : " << path << " is not an object" << std::endl;
+        m_unreadFiles.insert(path);
         return;
     }
-    // One bad entry costs only its owner's settings.
-    ReadSettings("GameObjectFactory", [&] { m_factory.DeserializeSystem(document); });
-    ReadSettings("Input", [&] { m_input.DeserializeSystem(document); });
+    // One bad entry costs only itself, or at worst its owner's settings; either way the file
+    // is kept aside before it is written over.
+    const unsigned dropped = SettingsEntry::DroppedCount();
+    bool whole = ReadSettings("GameObjectFactory", [&] { m_factory.DeserializeSystem(document); });
+    whole &= ReadSettings("Input", [&] { m_input.DeserializeSystem(document); });
     for (System* system : m_systems)
-        ReadSettings(TypeInfo(typeid(*system)).GetTypeName(), [&] { system->DeserializeSystem(document); });
+        whole &= ReadSettings(TypeInfo(typeid(*system)).GetTypeName(), [&] { system->DeserializeSystem(document); });
+    if (!whole || SettingsEntry::DroppedCount() != dropped)
+        m_unreadFiles.insert(path);
 }
 }

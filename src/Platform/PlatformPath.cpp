@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -95,5 +99,20 @@ std::string GetUserFolder()
     if (folder == nullptr || *folder == '\0')
         folder = std::getenv("HOME");
     return folder != nullptr ? FromNativePath(folder) : std::string();
+}
+
+std::string GetAccountHomeFolder()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0')
+        return {};
+    std::string home = FromNativePath(found->pw_dir);
+    while (!home.empty() && home.back() == '\\')
+        home.pop_back();
+    return home; // the file-system root gives ""
 }
 }

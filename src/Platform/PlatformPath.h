@@ -33,4 +33,7 @@ std::string GetExecutableFolder();
 // The user's own folder, without a trailing separator: USERPROFILE where it is set and
 // not empty, else HOME; "" when neither is.
 std::string GetUserFolder();
+// The home folder the user database gives the current user, without a trailing separator;
+// "" when it gives none, or only the file-system root.
+std::string GetAccountHomeFolder();
 }

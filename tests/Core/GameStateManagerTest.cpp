@@ -48,3 +48,21 @@ TEST(GameStateManager, RunLevelTakesOnePendingChange)
     EXPECT_EQ(gsm.GetCurrentGameState(), GStates::Quit);
     EXPECT_TRUE(gsm.RunLevel(0.0f, scheduler));
 }
+
+// What StartGame would drop: a load asked for and not yet handed to the level.
+TEST(GameStateManager, KnowsWhetherALoadWaitsToBeHandedOver)
+{
+    GameStateManager gsm;
+    EXPECT_FALSE(gsm.IfLoadRequested()) << "the built-in first load of Default is no one's request";
+    gsm.LoadLevel("Levels\\a.lvl");
+    EXPECT_TRUE(gsm.IfLoadRequested());
+    EXPECT_TRUE(gsm.RunGSM());
+    EXPECT_FALSE(gsm.IfLoadRequested()) << "handed to the level";
+
+    gsm.LoadLevelAsync("Levels\\b.lvl", nullptr);
+    gsm.QuitGame();
+    EXPECT_FALSE(gsm.IfLoadRequested()) << "replaced by the quit";
+    gsm.LoadLevel("Levels\\c.lvl");
+    gsm.Initialize(GStates::Running);
+    EXPECT_FALSE(gsm.IfLoadRequested()) << "dropped by the reset";
+}

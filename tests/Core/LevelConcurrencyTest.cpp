@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <filesystem>
+#include <utility>
 
 using namespace OrvaneEngine;
 using OrvaneTest::EngineHost;
@@ -38,11 +40,12 @@ struct GatedResource : Resource
 struct LevelHost : EngineHost
 {
     // The empty scene as the engine writes it, with one renderer setting.
-    std::string EmptyLevel()
+    std::string EmptyLevel() { return LevelWithGraphics({{"Fog", 1}}); }
+    std::string LevelWithGraphics(const json& graphics)
     {
         json document;
         engine->GetGameObjectFactory().Serialize(document["GameObjectFactory"]);
-        document["Graphics"] = {{"Fog", 1}};
+        document["Graphics"] = graphics;
         return document.dump(4);
     }
     Level& level() { return engine->GetGSM().GetLevel(); }
@@ -139,21 +142,42 @@ TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
 
 TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
 {
-    for (const char* text : {static_cast<const char*>(nullptr), "{ broken", R"({"GameObjectFactory": 3})"})
+    // Nothing thrown on the loader thread may escape it: a folder, text that is not UTF-8 and
+    // a broken "Graphics" beside a good factory section are refused like a broken file.
+    enum Fixture
+    {
+        None,
+        Folder,
+        Text,
+        BrokenGraphics
+    };
+    const std::pair<Fixture, const char*> cases[] = {
+        {None, nullptr},
+        {Folder, nullptr},
+        {Text, "{ broken"},
+        {Text, R"({"GameObjectFactory": 3})"},
+        {Text, "{\"GameObjectFactory\": {\"Name\": \"Pl\xff" "ayer\"}}"},
+        {BrokenGraphics, nullptr},
+    };
+    for (const auto& [fixture, text] : cases)
     {
         LevelHost host;
         if (!host.Begin())
             GTEST_SKIP() << "no display";
-        if (text)
+        if (fixture == Text)
             host.WriteFile("Levels/c.lvl", text);
+        if (fixture == Folder)
+            std::filesystem::create_directories(host.Work() / "Levels" / "c.lvl");
+        if (fixture == BrokenGraphics)
+            host.WriteFile("Levels/c.lvl", host.LevelWithGraphics(3));
         AsyncOperation& operation = host.engine->GetLevelAsyncOperation();
         operation.Reset();
         host.engine->GetGSM().LoadLevelAsync("Levels\\c.lvl", nullptr);
         testing::internal::CaptureStdout();
         const bool done = host.PlayUntil([&] { return operation.IfDone() && !host.engine->IfLoadLevelAsync(); });
         const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(done) << (text ? text : "missing");
-        EXPECT_NE(out.find("Level Error : "), std::string::npos);
+        ASSERT_TRUE(done) << fixture << (text ? text : "");
+        EXPECT_NE(out.find("Level Error : "), std::string::npos) << fixture << (text ? text : "");
         EXPECT_LT(operation.GetProgress(), 1.0f) << "nothing was loaded";
         host.Ticks(3);
         EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
@@ -187,8 +211,13 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
     // Sections the factory refuses: the level must ask before it changes anything.
     host.WriteFile("Levels/number.lvl", R"({"GameObjectFactory": 3, "Graphics": {}})");
     host.WriteFile("Levels/nofactory.lvl", R"({"Graphics": {}})");
+    // A good factory section does not let a broken "Graphics" half apply.
+    host.WriteFile("Levels/graphics.lvl", host.LevelWithGraphics("fog"));
+    host.WriteFile("Levels/latin1.lvl", "{\"Graphics\": {\"Sky\": \"caf\xe9\"}}");
+    std::filesystem::create_directories(host.Work() / "Levels" / "folder.lvl");
     for (const char* name : {"Levels\\bad.lvl", "Levels\\list.lvl", "Levels\\missing.lvl", "Levels\\number.lvl",
-                             "Levels\\nofactory.lvl"})
+                             "Levels\\nofactory.lvl", "Levels\\graphics.lvl", "Levels\\latin1.lvl",
+                             "Levels\\folder.lvl"})
     {
         host.engine->GetFRC().SetTimeScale(0.5f);
         const unsigned stops = host.audio().GetStopAllCount();
@@ -203,7 +232,31 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
         EXPECT_FALSE(host.level().IfLoadRequested());
         EXPECT_EQ(host.audio().GetStopAllCount(), stops);
         EXPECT_EQ(host.engine->GetFRC().GetTimeScale(), 0.5f);
+        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object()) << name;
     }
+}
+
+// A name is whatever a script or the editor gave it: saving never throws on one.
+TEST(LevelConcurrency, NamesThatAreNotUtf8AreSavedReplacedAndLoadBack)
+{
+    LevelHost host;
+    if (!host.Begin())
+        GTEST_SKIP() << "no display";
+    GameObject* object = host.engine->GetGameObjectFactory().CreateGameObject(GFactory::kAnyIndex);
+    ASSERT_NE(object, nullptr);
+    object->SetName("Pl\xff" "ayer");
+
+    testing::internal::CaptureStdout();
+    host.level().SaveLevel("Levels\\saved.lvl");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Levels\\saved.lvl : \"/GameObjectFactory/GameObjects/Obj_1/Name\" is not UTF-8; written with "
+                   "replacement characters\n");
+    EXPECT_FALSE(std::filesystem::exists(host.Work() / "Levels" / "saved.lvl.tmp"));
+
+    const std::string replaced = "Pl\xef\xbf\xbd" "ayer";
+    host.engine->GetGSM().LoadLevel("Levels\\saved.lvl");
+    ASSERT_TRUE(host.PlayUntil([&] { return host.level().GetLevelName() == "Levels\\saved.lvl"; }));
+    EXPECT_NE(host.engine->GetGameObjectFactory().GetGameObjectByName(replaced), nullptr);
 }
 
 TEST(LevelConcurrency, RestartingDefaultRebuildsTheEmptyScene)

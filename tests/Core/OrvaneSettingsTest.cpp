@@ -104,10 +104,10 @@ TEST(OrvaneSettings, BadSettingsFallBackToDefaults)
         {R"({"MasterVolume": 0.5, "NumberOfLayers": 2, "Layer0": 7, "LayerName0": "A", "Layer1": 3,
              "LayerName1": "B"})",
          "Settings: \"Tags\" cannot be read", false},
-        // A bad input entry: Input's reader throws; collision and audio still read.
+        // A bad input entry is dropped alone; collision and audio still read.
         {R"({"Tags": {"Default": 0, "X": 1}, "Input0": "Jump", "MasterVolume": 0.5, "NumberOfLayers": 2,
              "Layer0": 7, "LayerName0": "A", "Layer1": 3, "LayerName1": "B"})",
-         "Fail to read system settings of Input", true},
+         "Settings : input \"Jump\" dropped: \"Jump.pos\" is missing", true},
     };
     for (const Case& c : cases)
     {

@@ -139,9 +139,10 @@ TEST_F(WindowOnDisplay, TypedKeysReachInputAsVirtualKeyCodes)
         return OrvaneTest::RunProgram(args);
     };
     // Other tests open windows on the same display, and a new window takes the focus: a
-    // press that went elsewhere is released and typed again.
+    // press that went elsewhere is released and typed again. The host tests open a window
+    // per case, so under a parallel run the focus can go several times in a row.
     bool pressed = false;
-    for (int attempt = 0; attempt < 5 && !pressed; ++attempt)
+    for (int attempt = 0; attempt < 20 && !pressed; ++attempt)
     {
         ASSERT_EQ(type("keydown", {"a", "Shift_L", "minus", "KP_Enter", "Alt_L"}), 0);
         pressed = waitFor([&] { return all(true); });

@@ -2,6 +2,7 @@
 
 #include "Components/ScriptComponent.h"
 #include "Components/Transform.h"
+#include "Core/SettingsEntry.h"
 #include "System/GameObjects/PoolWalk.h"
 #include "System/Event/EventManager.h"
 
@@ -90,14 +91,32 @@ void GameObjectFactory::SerializeSystem(json& root) const
 void GameObjectFactory::DeserializeSystem(const json& root)
 {
     // A settings file from before tags, or a broken one, must not stop start-up.
-    try
+    const auto found = root.find("Tags");
+    if (found == root.end())
     {
-        m_tags = root.at("Tags").get<TagList>();
+        std::cout << "Settings: \"Tags\" cannot be read (it is missing); the tag list is kept" << std::endl;
+        return;
     }
-    catch (const std::exception& e)
+    // The list is one entry: taken whole or not at all.
+    if (!found->is_object())
     {
-        std::cout << "Settings: \"Tags\" cannot be read (" << e.what() << "); the tag list is kept" << std::endl;
+        SettingsEntry::Drop(SettingsEntry::Quoted("Tags"), "it is not an object; the tag list is kept");
+        return;
     }
+    TagList tags;
+    for (auto it = found->begin(); it != found->end(); ++it)
+    {
+        const auto id = SettingsEntry::Unsigned(it.value());
+        if (!id)
+        {
+            SettingsEntry::Drop(SettingsEntry::Quoted("Tags"), "the id of " + SettingsEntry::Shown(it.key()) + ", " +
+                                                                  SettingsEntry::Shown(it.value()) +
+                                                                  ", cannot be used; the tag list is kept");
+            return;
+        }
+        tags.emplace(it.key(), *id);
+    }
+    m_tags = std::move(tags);
 }
 
 void GameObjectFactory::InitializeFactory()

@@ -2,6 +2,7 @@
 
 #include "Core/Assert.h"
 #include "Core/Orvane.h"
+#include "Core/SettingsEntry.h"
 #include "Core/Window.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
@@ -42,7 +43,13 @@ void AudioManager::SerializeSystem(json& document) const
 
 void AudioManager::DeserializeSystem(json const& document)
 {
+    m_masterVolume = 1.0f;
     const auto found = document.find("MasterVolume");
-    m_masterVolume = found != document.end() && found->is_number() ? found->get<float>() : 1.0f;
+    if (found == document.end())
+        return;
+    if (const auto volume = SettingsEntry::Float(*found))
+        m_masterVolume = *volume;
+    else
+        SettingsEntry::Drop(SettingsEntry::Quoted("MasterVolume"), SettingsEntry::Shown(*found) + " is not a volume");
 }
 }

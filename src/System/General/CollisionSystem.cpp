@@ -1,7 +1,10 @@
 #include "System/General/CollisionSystem.h"
 
+#include "Core/SettingsEntry.h"
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 
 namespace OrvaneEngine
@@ -46,19 +49,40 @@ void CollisionSystem::SerializeSystem(json& document) const
 
 void CollisionSystem::DeserializeSystem(json const& document)
 {
-    try
+    using SettingsEntry::Quoted;
+    using SettingsEntry::Shown;
+    // The layers are one entry: a table with a hole in it would mean other collisions.
+    ResetLayers();
+    const auto count = document.find("NumberOfLayers");
+    if (count == document.end())
+        return;
+    const std::optional<unsigned> layers = SettingsEntry::Unsigned(*count);
+    if (!layers || *layers == 0 || *layers > kMaxLayers)
     {
-        SetNumberOfLayers(document.at("NumberOfLayers").get<unsigned>());
-        for (unsigned i = 0; i < m_layerCount; ++i)
+        SettingsEntry::Drop("the collision layers", Quoted("NumberOfLayers") + " " + Shown(*count) + " is not 1 to 32");
+        return;
+    }
+    std::array<unsigned, kMaxLayers> masks{};
+    std::array<std::string, kMaxLayers> names;
+    for (unsigned i = 0; i < *layers; ++i)
+    {
+        const std::string maskKey = "Layer" + std::to_string(i);
+        const std::string nameKey = "LayerName" + std::to_string(i);
+        const auto mask = document.find(maskKey);
+        const auto name = document.find(nameKey);
+        const std::optional<unsigned> bits = mask == document.end() ? std::nullopt : SettingsEntry::Unsigned(*mask);
+        if (!bits || name == document.end() || !name->is_string())
         {
-            m_masks[i] = document.at("Layer" + std::to_string(i)).get<unsigned>();
-            m_names[i] = document.at("LayerName" + std::to_string(i)).get<std::string>();
+            const bool maskBad = !bits;
+            SettingsEntry::Drop("the collision layers",
+                                Quoted(maskBad ? maskKey : nameKey) + (maskBad ? " is not a layer mask" : " is not a name"));
+            return;
         }
+        masks[i] = *bits;
+        names[i] = name->get<std::string>();
     }
-    catch (const std::exception&)
-    {
-        // What was read before the error stays in the other slots.
-        ResetLayers();
-    }
+    m_layerCount = *layers;
+    m_masks = masks;
+    m_names = names;
 }
 }

@@ -1,6 +1,7 @@
 #include "System/General/Input.h"
 
 #include "Core/Profiler.h"
+#include "Core/SettingsEntry.h"
 #include "Core/Window.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/GamepadEvents.h"
@@ -471,16 +472,42 @@ void Input::DeserializeSystem(json const& doc)
         return;
     for (std::size_t i = 0;; ++i)
     {
-        const auto found = doc.find("Input" + std::to_string(i));
+        const std::string slot = "Input" + std::to_string(i);
+        const auto found = doc.find(slot);
         if (found == doc.end() || found->is_null())
             break;
-        const std::string name = found->get<std::string>();
-        InputKey& key = m_inputMap[name];
-        key.pos = doc.at(name + ".pos").get<unsigned>();
-        key.neg = doc.at(name + ".neg").get<unsigned>();
-        key.altPos = doc.at(name + ".apos").get<unsigned>();
-        key.altNeg = doc.at(name + ".aneg").get<unsigned>();
-        key.weight = doc.at(name + ".weight").get<float>();
+        if (!found->is_string())
+        {
+            SettingsEntry::Drop(SettingsEntry::Quoted(slot), "it is not a name");
+            continue;
+        }
+        const std::string& name = found->get_ref<const std::string&>();
+        // Kept only whole: a half-read entry would be saved back with keys of no one's choosing.
+        InputKey key;
+        std::string why;
+        auto read = [&](const char* suffix, auto parse, auto& out) {
+            if (!why.empty())
+                return;
+            const std::string field = name + suffix;
+            const auto value = doc.find(field);
+            if (value == doc.end())
+                why = SettingsEntry::Quoted(field) + " is missing";
+            else if (const auto parsed = parse(*value))
+                out = *parsed;
+            else
+                why = SettingsEntry::Quoted(field) + " " + SettingsEntry::Shown(*value) + " cannot be used";
+        };
+        read(".pos", SettingsEntry::Unsigned, key.pos);
+        read(".neg", SettingsEntry::Unsigned, key.neg);
+        read(".apos", SettingsEntry::Unsigned, key.altPos);
+        read(".aneg", SettingsEntry::Unsigned, key.altNeg);
+        read(".weight", SettingsEntry::Float, key.weight);
+        if (!why.empty())
+        {
+            SettingsEntry::Drop("input " + SettingsEntry::Quoted(name), why);
+            continue;
+        }
+        m_inputMap[name] = key;
     }
 }
 }

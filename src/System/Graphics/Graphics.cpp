@@ -1,10 +1,12 @@
 #include "System/Graphics/Graphics.h"
 
+#include "Core/SettingsEntry.h"
 #include "Core/Window.h"
 #include "System/Event/EventManager.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -62,30 +64,40 @@ void Graphics::LevelSerialize(json& section) const
     section = *m_levelSettings;
 }
 
+void Graphics::CheckLevelSection(json const& section)
+{
+    if (!section.is_null() && !section.is_object())
+        throw std::invalid_argument("the Graphics section is not an object");
+}
+
 void Graphics::LevelDeserialize(json const& section)
 {
-    if (section.is_null())
-    {
-        *m_levelSettings = json::object();
-        return;
-    }
-    if (!section.is_object())
-        throw std::invalid_argument("the Graphics section is not an object");
-    *m_levelSettings = section;
+    CheckLevelSection(section);
+    *m_levelSettings = section.is_null() ? json::object() : section;
 }
 
 void Graphics::DeserializeSystem(json const& document)
 {
-    try
+    // The four are one entry: any missing or unusable one gives all four their fallbacks.
+    m_settings = Settings{};
+    static const char* const kKeys[] = {"Gamma", "GlobalBloom", "GlobalShadows", "GlobalVFX"};
+    const auto gamma = document.find(kKeys[0]);
+    const auto bloom = document.find(kKeys[1]);
+    const auto shadows = document.find(kKeys[2]);
+    const auto vfx = document.find(kKeys[3]);
+    const auto end = document.end();
+    if (gamma == end && bloom == end && shadows == end && vfx == end)
+        return; // a file with no renderer settings at all is the usual case
+    const std::optional<float> g = gamma == end ? std::nullopt : SettingsEntry::Float(*gamma);
+    const std::optional<bool> b = bloom == end ? std::nullopt : SettingsEntry::Bool(*bloom);
+    const std::optional<bool> s = shadows == end ? std::nullopt : SettingsEntry::Bool(*shadows);
+    const std::optional<bool> v = vfx == end ? std::nullopt : SettingsEntry::Bool(*vfx);
+    if (!g || !b || !s || !v)
     {
-        m_settings.gamma = document.at("Gamma").get<float>();
-        m_settings.globalBloom = document.at("GlobalBloom").get<bool>();
-        m_settings.globalShadows = document.at("GlobalShadows").get<bool>();
-        m_settings.globalVFX = document.at("GlobalVFX").get<bool>();
+        const int bad = !g ? 0 : !b ? 1 : !s ? 2 : 3;
+        SettingsEntry::Drop("the renderer settings", SettingsEntry::Quoted(kKeys[bad]) + " is missing or cannot be used");
+        return;
     }
-    catch (const json::exception&)
-    {
-        m_settings = Settings{};
-    }
+    m_settings = Settings{*g, *b, *s, *v};
 }
 }

@@ -42,6 +42,9 @@ public:
     void Render();
 
     // The level's "Graphics" section; reading it changes the live renderer.
+    // Throws std::invalid_argument for a section LevelDeserialize would refuse; touches
+    // nothing, so the loader thread may ask too.
+    static void CheckLevelSection(json const& section);
     void LevelSerialize(json& section) const;
     void LevelDeserialize(json const& section);
     json const& GetLevelSettings() const { return *m_levelSettings; }

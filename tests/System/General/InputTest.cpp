@@ -1,6 +1,7 @@
 #include "System/General/Input.h"
 
 #include "Core/Profiler.h"
+#include "Core/SettingsEntry.h"
 #include "Core/Window.h"
 #include "Support/FakeClock.h"
 #include "Support/FakeDevices.h"
@@ -10,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace OrvaneEngine;
 using namespace std::chrono_literals;
@@ -420,12 +424,54 @@ TEST_F(InputTest, InputMapSettingsRoundTrip)
     EXPECT_EQ(other.GetInputMap().at("Jump").neg, kNoKey);
     EXPECT_EQ(other.GetInputMap().at("Jump").weight, 0.5f);
 
-    // No "Input0": the map stays; a missing property raises the JSON library's error.
+    // No "Input0": the map stays.
     other.DeserializeSystem(json{{"Tags", json::array()}});
     EXPECT_EQ(other.GetInputMap().size(), 2u);
-    json broken = reread;
-    broken.erase("Jump.aneg");
-    EXPECT_THROW(other.DeserializeSystem(broken), json::out_of_range);
+}
+
+// A hand-edited entry that cannot be used is dropped whole with one line; the rest reads.
+TEST_F(InputTest, UnusableInputEntriesAreDroppedWhole)
+{
+    const json good = {{"Input0", "Jump"}, {"Jump.pos", 32}, {"Jump.neg", 4294967295u}, {"Jump.apos", 1118481},
+                       {"Jump.aneg", 4294967295u}, {"Jump.weight", 2.5}, {"Input1", "Fire"}, {"Fire.pos", 70},
+                       {"Fire.neg", 71}, {"Fire.apos", 72}, {"Fire.aneg", 73}, {"Fire.weight", 1.0},
+                       {"Input2", nullptr}};
+    struct Case
+    {
+        const char* name;
+        std::function<void(json&)> breakIt;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a key missing", [](json& d) { d.erase("Jump.aneg"); }, "\"Jump.aneg\" is missing"},
+        {"a negative key code", [](json& d) { d["Jump.pos"] = -1; }, "\"Jump.pos\" -1 cannot be used"},
+        {"a key code past 32 bits", [](json& d) { d["Jump.neg"] = 4294967296ull; }, "\"Jump.neg\""},
+        {"a fractional key code", [](json& d) { d["Jump.apos"] = 1.5; }, "\"Jump.apos\""},
+        {"a key code as text", [](json& d) { d["Jump.pos"] = "32"; }, "\"Jump.pos\""},
+        {"a weight past the float range", [](json& d) { d["Jump.weight"] = 1e308; }, "\"Jump.weight\" 1e+308"},
+        {"a name that is not text", [](json& d) { d["Input0"] = 5; }, "\"Input0\" dropped"},
+    };
+    for (const Case& c : cases)
+    {
+        json document = good;
+        c.breakIt(document);
+        Input other(clock, cursor, pads);
+        const unsigned dropped = SettingsEntry::DroppedCount();
+        testing::internal::CaptureStdout();
+        other.DeserializeSystem(document);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(other.GetInputMap().count("Jump"), 0u) << c.name;
+        ASSERT_EQ(other.GetInputMap().count("Fire"), 1u) << c.name << ": the rest still reads";
+        EXPECT_EQ(other.GetInputMap().at("Fire").altNeg, 73u) << c.name;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.name << "\n" << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(SettingsEntry::DroppedCount(), dropped + 1) << c.name;
+
+        // What is written back holds no half-read entry.
+        json written = json::object();
+        other.SerializeSystem(written);
+        EXPECT_FALSE(written.contains("Jump.pos")) << c.name;
+    }
 }
 
 TEST_F(InputTest, ProfilerSectionIsTimedOnlyWhileEnabled)
