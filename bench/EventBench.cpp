@@ -109,6 +109,7 @@ void RunRounds(benchmark::State& state)
     const int share = kPerRound / producers;
     Channel channel;
     std::atomic<int> round{0};
+    std::atomic<int> shares{0}; // shares posted in all
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int p = 0; p < producers; ++p)
@@ -124,23 +125,28 @@ void RunRounds(benchmark::State& state)
                 ++seen;
                 for (int i = 0; i < share; ++i)
                     channel.Post(p, seq++);
+                shares.fetch_add(1, std::memory_order_release);
             }
         });
 
     long long target = 0;
-    auto runRound = [&] {
+    auto runRound = [&](bool wholeRoundQueued) {
         target += static_cast<long long>(share) * producers;
-        round.fetch_add(1, std::memory_order_release);
+        const int rounds = round.fetch_add(1, std::memory_order_release) + 1;
+        while (wholeRoundQueued && shares.load(std::memory_order_acquire) < rounds * producers)
+            std::this_thread::yield();
         while (channel.sink.count < target)
             channel.Drain();
     };
-    // Warm-up: pools, pages and the deques reach their working size.
+    // Warm-up: pools, pages and the deques reach their working size, the largest backlog a
+    // round can leave (every event of it queued) included.
+    runRound(true);
     for (int i = 0; i < 16; ++i)
-        runRound();
+        runRound(false);
 
     const long long before = BenchAllocations::Now();
     for (auto _ : state)
-        runRound();
+        runRound(false);
     const long long allocations = BenchAllocations::Now() - before;
 
     stop.store(true);

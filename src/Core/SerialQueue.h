@@ -9,8 +9,9 @@ namespace OrvaneEngine
 // A FIFO with one pushing side and one popping side. Each side may pass from thread to thread
 // but is never used by two at once: its owner orders the calls (a lock, or a single thread).
 // That is all the queue relies on, so a push or a pop is a few plain accesses and one
-// release or acquire. Values live in blocks that go back to the pushing side once read: a
-// steady stream allocates nothing once the blocks cover the peak backlog.
+// release or acquire, on the value's own line: each value carries its ready flag, so the
+// two sides share no counter. Values live in blocks that go back to the pushing side once
+// read: a steady stream allocates nothing once the blocks cover the peak backlog.
 template <typename T, unsigned int BlockSize = 60>
 class SerialQueue
 {
@@ -38,50 +39,56 @@ public:
             m_tail = block;
             m_tailCount = 0;
         }
-        m_tail->values[m_tailCount] = value;
-        m_tail->published.store(++m_tailCount, std::memory_order_release);
+        Entry& entry = m_tail->entries[m_tailCount++];
+        entry.value = value;
+        entry.ready.store(true, std::memory_order_release);
     }
 
     // Popping side.
     bool TryPop(T& out)
     {
-        if (m_headIndex == m_headLimit && !Refill())
+        Entry* entry = Front();
+        if (!entry)
             return false;
-        out = m_head->values[m_headIndex++];
+        out = entry->value;
+        entry->ready.store(false, std::memory_order_relaxed); // for the block's next round
+        ++m_headIndex;
         return true;
     }
-    bool Empty() { return m_headIndex == m_headLimit && !Refill(); }
+    bool Empty() { return Front() == nullptr; }
 
 private:
+    struct Entry
+    {
+        T value;
+        std::atomic<bool> ready{false};
+    };
     struct Block
     {
-        std::atomic<unsigned int> published{0}; // values [0, published) may be read
-        std::atomic<Block*> next{nullptr};       // set before the first value after a full block
+        Entry entries[BlockSize];
+        std::atomic<Block*> next{nullptr}; // set before the first value after a full block
         Block* nextFree = nullptr;
-        T values[BlockSize];
     };
 
-    // Popping side: looks for values published since the last look, moving on to the next
-    // block (and handing the read one back) when this one is done.
-    bool Refill()
+    // Popping side: the oldest value if it is ready, moving on to the next block (and handing
+    // the read one back) when this one is done.
+    Entry* Front()
     {
-        m_headLimit = m_head->published.load(std::memory_order_acquire);
-        if (m_headIndex < m_headLimit)
-            return true;
-        if (m_headIndex < BlockSize)
-            return false;
-        Block* next = m_head->next.load(std::memory_order_acquire);
-        if (!next)
-            return false;
-        Block* done = std::exchange(m_head, next);
-        m_headIndex = 0;
-        done->nextFree = m_returned.load(std::memory_order_relaxed);
-        while (!m_returned.compare_exchange_weak(done->nextFree, done, std::memory_order_release,
-                                                 std::memory_order_relaxed))
+        if (m_headIndex == BlockSize)
         {
+            Block* next = m_head->next.load(std::memory_order_acquire);
+            if (!next)
+                return nullptr;
+            Block* done = std::exchange(m_head, next);
+            m_headIndex = 0;
+            done->nextFree = m_returned.load(std::memory_order_relaxed);
+            while (!m_returned.compare_exchange_weak(done->nextFree, done, std::memory_order_release,
+                                                     std::memory_order_relaxed))
+            {
+            }
         }
-        m_headLimit = m_head->published.load(std::memory_order_acquire);
-        return m_headLimit > 0;
+        Entry& entry = m_head->entries[m_headIndex];
+        return entry.ready.load(std::memory_order_acquire) ? &entry : nullptr;
     }
 
     // Pushing side: a block the popping side handed back, or a new one.
@@ -92,7 +99,6 @@ private:
         if (!m_spare)
             return new Block;
         Block* block = std::exchange(m_spare, m_spare->nextFree);
-        block->published.store(0, std::memory_order_relaxed);
         block->next.store(nullptr, std::memory_order_relaxed);
         return block;
     }
@@ -109,7 +115,6 @@ private:
     Block* m_spare = nullptr;
     alignas(64) Block* m_head;
     unsigned int m_headIndex = 0;
-    unsigned int m_headLimit = 0;
     alignas(64) std::atomic<Block*> m_returned{nullptr};
 };
 }

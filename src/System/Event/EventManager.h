@@ -74,11 +74,12 @@ private:
     // Removes every entry of listener from every list and forgets it.
     void Detach(EventListener* listener);
 
-    // First: an owner's frame pass reads it beside its own flags.
+    // First: an owner's frame pass reads it beside its own flags. What delivery reads comes
+    // next; the mutex, which posters write, last, on another cache line than the flag that an
+    // idle delivery keeps reading.
     std::atomic<bool> m_posted{false};
-    std::mutex m_mutex;
-    // The listeners of each event type, by the type's index, in registration order.
-    std::vector<std::vector<EventListener*>> m_listeners;
+    // Bumped by ClearListeners: a walk that sees it change stops touching its list.
+    unsigned m_listenerGeneration = 0;
     // Made by the first post, under the mutex: most game objects never receive an event,
     // and these are most of a manager's size. The main thread reads them only after seeing
     // m_posted, which the first post sets once they are made.
@@ -90,10 +91,10 @@ private:
         std::vector<std::unique_ptr<BaseEventHolder>> holders;
     };
     std::unique_ptr<Tables> m_tables;
-
+    // The listeners of each event type, by the type's index, in registration order.
+    std::vector<std::vector<EventListener*>> m_listeners;
     std::unordered_set<EventListener*> m_attached;
-    // Bumped by ClearListeners: a walk that sees it change stops touching its list.
-    unsigned m_listenerGeneration = 0;
+    std::mutex m_mutex;
 };
 
 template <typename T, typename... Args>
