@@ -89,7 +89,7 @@ private:
         return *mine;
     }
 
-    static constexpr unsigned int kSlots = 64;
+    static constexpr unsigned int kSlots = 16;
     std::vector<std::uint32_t> m_out;
     std::uint32_t m_salt = 0;
     RunCount m_counts[kSlots];
@@ -148,15 +148,40 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// Holds every worker of a pool until opened, so that a warm-up pass queues all its tasks at
+// once and the pools grow to the largest backlog a pass can leave.
+struct Gate
+{
+    std::atomic<unsigned int> held{0};
+    std::atomic<bool> open{false};
+    void Hold()
+    {
+        held.fetch_add(1);
+        while (!open.load())
+            std::this_thread::yield();
+    }
+};
+
 // The engine's scheduler with n workers.
 struct Scheduler
 {
-    explicit Scheduler(unsigned int workers)
+    explicit Scheduler(unsigned int workers) : workers(workers)
     {
         scheduler.CreateWorkerThreads(workers);
         sync.SetTaskScheduler(&scheduler);
     }
     ~Scheduler() { scheduler.DestroyThreads(); }
+
+    void WarmUp(Ledger& ledger)
+    {
+        Gate gate;
+        for (unsigned int i = 0; i < workers; ++i)
+            scheduler.AddTask(&gate, &Gate::Hold);
+        while (gate.held.load() < workers)
+            std::this_thread::yield();
+        Straight(ledger);
+        gate.open.store(true);
+    }
 
     void Straight(Ledger& ledger)
     {
@@ -172,13 +197,24 @@ struct Scheduler
         sync.Run();
     }
 
+    unsigned int workers;
     OrvaneEngine::TaskScheduler scheduler;
     OrvaneEngine::SyncPoint sync;
 };
 
 struct Condvar
 {
-    explicit Condvar(unsigned int workers) : pool(workers) {}
+    explicit Condvar(unsigned int workers) : workers(workers), pool(workers) {}
+    void WarmUp(Ledger& ledger)
+    {
+        Gate gate;
+        for (unsigned int i = 0; i < workers; ++i)
+            pool.Push([&gate] { gate.Hold(); });
+        while (gate.held.load() < workers)
+            std::this_thread::yield();
+        Straight(ledger);
+        gate.open.store(true);
+    }
     void Straight(Ledger& ledger)
     {
         for (unsigned int id = 0; id < kTasks; ++id)
@@ -189,6 +225,7 @@ struct Condvar
         for (unsigned int id = first; id < first + kRound; ++id)
             pool.Push([&ledger, id] { ledger.Run(id); });
     }
+    unsigned int workers;
     CondvarPool pool;
 };
 
@@ -197,6 +234,7 @@ struct Condvar
 struct Tbb
 {
     explicit Tbb(unsigned int workers) : arena(static_cast<int>(workers) + 1, 1) {}
+    void WarmUp(Ledger& ledger) { Straight(ledger); }
     void Straight(Ledger& ledger)
     {
         arena.execute([&] {
@@ -225,19 +263,23 @@ void Straight(benchmark::State& state)
     Runner runner(workers);
     std::uint64_t expected = 0;
     bool exact = true;
-    auto pass = [&] {
+    auto pass = [&](bool warmUp) {
         ledger.NextPass();
-        runner.Straight(ledger);
+        if (warmUp)
+            runner.WarmUp(ledger);
+        else
+            runner.Straight(ledger);
         expected += kTasks;
         ledger.WaitFor(expected);
     };
-    pass(); // warm-up: pools, pages and queues reach their working size
+    // Warm-up: pools, pages and queues reach their working size, every task of a pass queued.
+    pass(true);
     exact = ledger.PassIsExact(expected);
 
     const long long before = BenchAllocations::Now();
     for (auto _ : state)
     {
-        pass();
+        pass(false);
         state.PauseTiming();
         exact = exact && ledger.PassIsExact(expected);
         state.ResumeTiming();

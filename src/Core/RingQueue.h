@@ -7,6 +7,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace OrvaneEngine
 {
 // A lock-free FIFO for many pushing and many popping threads. Values sit in a ring of cells
@@ -88,6 +92,20 @@ private:
         return size;
     }
 
+    // After a lost compare-and-swap: wait a little, longer each time, so that threads racing
+    // for one end stop passing its cache line round between them.
+    static void BackOff(unsigned int& round)
+    {
+        for (unsigned int i = 0; i < (1u << round); ++i)
+        {
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+        if (round < 6)
+            ++round;
+    }
+
     struct Cell
     {
         // pos: free for the value of position pos; pos + 1: holds it; pos + capacity: read,
@@ -115,6 +133,7 @@ private:
         bool TryPush(const T& value)
         {
             std::uint64_t pos = enqueue.load(std::memory_order_relaxed);
+            unsigned int round = 0;
             for (;;)
             {
                 if (pos & kClosed)
@@ -129,6 +148,8 @@ private:
                         cell.sequence.store(pos + 1, std::memory_order_release);
                         return true;
                     }
+                    BackOff(round);
+                    pos = enqueue.load(std::memory_order_relaxed);
                 }
                 else if (static_cast<std::int64_t>(sequence - pos) < 0)
                 {
@@ -144,6 +165,7 @@ private:
         PopResult TryPop(T& out)
         {
             std::uint64_t pos = dequeue.load(std::memory_order_relaxed);
+            unsigned int round = 0;
             for (;;)
             {
                 Cell& cell = cells[pos & mask];
@@ -156,6 +178,8 @@ private:
                         cell.sequence.store(pos + mask + 1, std::memory_order_release);
                         return Popped;
                     }
+                    BackOff(round);
+                    pos = dequeue.load(std::memory_order_relaxed);
                 }
                 else if (static_cast<std::int64_t>(sequence - (pos + 1)) < 0)
                 {
