@@ -222,9 +222,39 @@ void QueryBox(Node* root, const Corners& query, DynamicAabbTree::Results& out)
     }
 }
 
-void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out)
+// Frustum::CheckCollision(box, hint), leaving out the planes in `behind`: the ones the
+// node's parent lies wholly behind. A box inside its parent cannot be in front of those or
+// cut by them, so the answer and the hint come out as the full walk gives them.
+int ClassifyInFrustum(const Frustum& frustum, const AABB& box, unsigned int& hint, unsigned int& behind)
 {
-    const int r = frustum.CheckCollision(n->mAabb, n->mFrustumHint);
+    const unsigned int first = hint % 6;
+    int count = 0;
+    for (unsigned int k = 0; k < 6; ++k)
+    {
+        const unsigned int plane = (first + k) % 6;
+        if (behind & (1u << plane))
+        {
+            ++count;
+            continue;
+        }
+        const int r = frustum.planes[plane].Classify(box.center, box.halfExtents);
+        if (r == 1)
+        {
+            hint += k;
+            return 1;
+        }
+        if (r == -1)
+        {
+            ++count;
+            behind |= 1u << plane;
+        }
+    }
+    return count == 6 ? -1 : 0;
+}
+
+void QueryFrustum(Node* n, const Frustum& frustum, unsigned int behind, DynamicAabbTree::Results& out)
+{
+    const int r = ClassifyInFrustum(frustum, n->mAabb, n->mFrustumHint, behind);
     if (r == 1)
         return;
     if (r == -1)
@@ -233,8 +263,9 @@ void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out
         Append(out, -1.0f, n->mKey);
     else
     {
-        QueryFrustum(n->mLeft, frustum, out);
-        QueryFrustum(n->mRight, frustum, out);
+        PrefetchChildren(n);
+        QueryFrustum(n->mLeft, frustum, behind, out);
+        QueryFrustum(n->mRight, frustum, behind, out);
     }
 }
 
@@ -251,11 +282,11 @@ void QueueFree(DynamicAabbTree::NodePage& page, FreeQueue& free)
 
 void CastRay(Node* n, const OrvaneEngine::Line& line, DynamicAabbTree::Results& out)
 {
-    const OrvaneEngine::LineHit hit = n->mAabb.GetLineHit(line);
-    if (hit.hits.empty())
+    Vec3 point;
+    if (!n->mAabb.GetFirstLineHit(line, point))
         return;
     if (n->IsLeaf())
-        Append(out, line.direction * hit.hits[0].point, n->mKey);
+        Append(out, line.direction * point, n->mKey);
     else
     {
         CastRay(n->mLeft, line, out);
@@ -439,37 +470,57 @@ void DynamicAabbTree::Clear()
 DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line)
 {
     Results out;
+    RayCast(line, out);
+    return out;
+}
+
+void DynamicAabbTree::RayCast(const OrvaneEngine::Line& line, Results& out)
+{
     if (mRoot)
         CastRay(mRoot, line, out);
-    return out;
 }
 
 DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box)
 {
     Results out;
+    Query(box, out);
+    return out;
+}
+
+void DynamicAabbTree::Query(const AABB& box, Results& out)
+{
     const Corners query(Min(box), Max(box));
     if (mRoot && !Separated(mRoot->mAabb, query))
         QueryBox(mRoot, query, out);
-    return out;
 }
 
 DynamicAabbTree::Results DynamicAabbTree::Query(const Frustum& frustum)
 {
     Results out;
-    if (mRoot)
-        QueryFrustum(mRoot, frustum, out);
+    Query(frustum, out);
     return out;
+}
+
+void DynamicAabbTree::Query(const Frustum& frustum, Results& out)
+{
+    if (mRoot)
+        QueryFrustum(mRoot, frustum, 0, out);
 }
 
 DynamicAabbTree::Pairs DynamicAabbTree::QuerySelfPairs()
 {
     Pairs out;
+    QuerySelfPairs(out);
+    return out;
+}
+
+void DynamicAabbTree::QuerySelfPairs(Pairs& out)
+{
     auto pairChildren = [this, &out](Node* n) {
         if (!n->IsLeaf())
             QueryPairs(n->mLeft, n->mRight, out);
     };
     PreOrder(mRoot, pairChildren);
-    return out;
 }
 
 void DynamicAabbTree::QueryPairs(Node* a, Node* b, Pairs& out)
