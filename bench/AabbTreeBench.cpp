@@ -373,6 +373,7 @@ struct Workload
 // The engine's tree with the workload's objects in it.
 struct EngineSide
 {
+    using Keys = DynamicAabbTree::Results;
     explicit EngineSide(const Workload& w) : now(w.start)
     {
         for (std::size_t i = 0; i < now.size(); ++i)
@@ -389,6 +390,8 @@ struct EngineSide
 // Collects leaf keys, as the engine's queries do.
 struct Collector : btDbvt::ICollide
 {
+    Collector() = default;
+    explicit Collector(std::vector<unsigned int>& out) : keys(&out) {}
     std::vector<unsigned int>* keys = nullptr;
     long long pairs = 0;
     void Process(const btDbvtNode* leaf) override { keys->push_back(unsigned(leaf->dataAsInt)); }
@@ -400,6 +403,7 @@ struct Collector : btDbvt::ICollide
 // re-inserted, with the fattened new box, when the true box leaves its stored one.
 struct BulletSide
 {
+    using Keys = std::vector<unsigned int>;
     explicit BulletSide(const Workload& w) : now(w.start)
     {
         for (std::size_t i = 0; i < now.size(); ++i)
@@ -475,151 +479,107 @@ void Moves(benchmark::State& state)
     Report(state, moves, before, "ns_per_move");
 }
 
-void EngineBoxes(benchmark::State& state)
+// Runs every query of `queries` through `run`, which appends the leaves it finds to `keys`.
+template <typename Side, typename Query, typename Run>
+void Queries(benchmark::State& state, const std::vector<Query>& queries, const char* unit, Run run)
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    EngineSide& side = SideOf<EngineSide>(n);
-    DynamicAabbTree::Results out;
-    out.reserve(1024);
+    Side& side = SideOf<Side>(int(state.range(0)));
+    typename Side::Keys keys;
+    keys.reserve(1 << 16);
     long long hits = 0;
     const long long before = BenchAllocations::Now();
     for (auto _ : state)
-        for (const AABB& box : w.boxes)
+        for (const Query& query : queries)
         {
-            out.clear();
-            side.tree.Query(box, out);
-            hits += (long long)out.size();
+            keys.clear();
+            run(side, query, keys);
+            hits += (long long)keys.size();
         }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_query");
+    Report(state, double(state.iterations()) * double(queries.size()), before, unit);
     state.counters["hits"] = double(hits) / double(state.iterations());
+}
+
+void EngineBoxes(benchmark::State& state)
+{
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).boxes, "ns_per_query",
+                        [](EngineSide& side, const AABB& box, auto& out) { side.tree.Query(box, out); });
 }
 
 void BulletBoxes(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    BulletSide& side = SideOf<BulletSide>(n);
-    std::vector<unsigned int> keys;
-    keys.reserve(1024);
-    Collector collect;
-    collect.keys = &keys;
-    long long hits = 0;
-    const long long before = BenchAllocations::Now();
-    for (auto _ : state)
-        for (const AABB& box : w.boxes)
-        {
-            keys.clear();
-            side.tree.collideTVNoStackAlloc(side.tree.m_root, BtBox(box), side.stack, collect);
-            hits += (long long)keys.size();
-        }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_query");
-    state.counters["hits"] = double(hits) / double(state.iterations());
+    Queries<BulletSide>(state, WorkloadOf(int(state.range(0))).boxes, "ns_per_query",
+                        [](BulletSide& side, const AABB& box, auto& keys) {
+                            Collector collect(keys);
+                            side.tree.collideTVNoStackAlloc(side.tree.m_root, BtBox(box), side.stack, collect);
+                        });
 }
 
 void EngineRays(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    EngineSide& side = SideOf<EngineSide>(n);
-    DynamicAabbTree::Results out;
-    out.reserve(1024);
-    long long hits = 0;
-    const long long before = BenchAllocations::Now();
-    for (auto _ : state)
-        for (const Line& ray : w.rays)
-        {
-            out.clear();
-            side.tree.RayCast(ray, out);
-            hits += (long long)out.size();
-        }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_ray");
-    state.counters["hits"] = double(hits) / double(state.iterations());
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
+                        [](EngineSide& side, const Line& ray, auto& out) { side.tree.RayCast(ray, out); });
 }
 
 // The engine tests the whole line: Bullet walks a segment reaching past the world on both
 // sides, with the precomputed inverse direction and the persistent stack of its broad phase.
 void BulletRays(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    BulletSide& side = SideOf<BulletSide>(n);
-    std::vector<unsigned int> keys;
-    keys.reserve(1024);
-    Collector collect;
-    collect.keys = &keys;
-    long long hits = 0;
-    const float reach = 8.0f * w.world;
-    const long long before = BenchAllocations::Now();
-    for (auto _ : state)
-        for (const Line& ray : w.rays)
-        {
-            keys.clear();
-            const btVector3 from = Bt(ray.start - ray.direction * reach), to = Bt(ray.start + ray.direction * reach);
-            btVector3 dir = to - from;
-            dir.normalize();
-            const btVector3 inverse(dir[0] == 0 ? btScalar(1e30) : 1 / dir[0], dir[1] == 0 ? btScalar(1e30) : 1 / dir[1],
-                                    dir[2] == 0 ? btScalar(1e30) : 1 / dir[2]);
-            unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
-            side.tree.rayTestInternal(side.tree.m_root, from, to, inverse, signs, dir.dot(to - from), btVector3(0, 0, 0),
-                                      btVector3(0, 0, 0), side.stack, collect);
-            hits += (long long)keys.size();
-        }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_ray");
-    state.counters["hits"] = double(hits) / double(state.iterations());
+    const float reach = 8.0f * WorkloadOf(int(state.range(0))).world;
+    Queries<BulletSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
+                        [reach](BulletSide& side, const Line& ray, auto& keys) {
+                            Collector collect(keys);
+                            const btVector3 from = Bt(ray.start - ray.direction * reach);
+                            const btVector3 to = Bt(ray.start + ray.direction * reach);
+                            btVector3 dir = to - from;
+                            dir.normalize();
+                            const btVector3 inverse(dir[0] == 0 ? btScalar(1e30) : 1 / dir[0],
+                                                    dir[1] == 0 ? btScalar(1e30) : 1 / dir[1],
+                                                    dir[2] == 0 ? btScalar(1e30) : 1 / dir[2]);
+                            unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+                            side.tree.rayTestInternal(side.tree.m_root, from, to, inverse, signs, dir.dot(to - from),
+                                                      btVector3(0, 0, 0), btVector3(0, 0, 0), side.stack, collect);
+                        });
 }
 
 void EngineFrustums(benchmark::State& state)
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    EngineSide& side = SideOf<EngineSide>(n);
-    DynamicAabbTree::Results out;
-    out.reserve(1 << 16);
-    long long hits = 0;
-    const long long before = BenchAllocations::Now();
-    for (auto _ : state)
-        for (const Frustum& frustum : w.frustums)
-        {
-            out.clear();
-            side.tree.Query(frustum, out);
-            hits += (long long)out.size();
-        }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_frustum");
-    state.counters["hits"] = double(hits) / double(state.iterations());
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).frustums, "ns_per_frustum",
+                        [](EngineSide& side, const Frustum& frustum, auto& out) { side.tree.Query(frustum, out); });
 }
 
 // The frustum's planes as Bullet's k-DOP: inside is n.x + o >= 0 there, n.x - d < 0 here.
-void BulletFrustums(benchmark::State& state)
+struct Kdop
 {
-    const int n = int(state.range(0));
-    const Workload& w = WorkloadOf(n);
-    BulletSide& side = SideOf<BulletSide>(n);
-    std::vector<unsigned int> keys;
-    keys.reserve(1 << 16);
-    Collector collect;
-    collect.keys = &keys;
-    std::vector<std::pair<std::vector<btVector3>, std::vector<btScalar>>> kdops;
-    for (const Frustum& frustum : w.frustums)
+    explicit Kdop(const Frustum& frustum)
     {
-        auto& [normals, offsets] = kdops.emplace_back();
-        for (const Plane& plane : frustum.planes)
+        for (int i = 0; i < 6; ++i)
         {
-            normals.push_back(-Bt(plane.normal));
-            offsets.push_back(plane.d);
+            normals[i] = -Bt(frustum.planes[i].normal);
+            offsets[i] = frustum.planes[i].d;
         }
     }
-    long long hits = 0;
-    const long long before = BenchAllocations::Now();
-    for (auto _ : state)
-        for (const auto& [normals, offsets] : kdops)
-        {
-            keys.clear();
-            btDbvt::collideKDOP(side.tree.m_root, normals.data(), offsets.data(), 6, collect);
-            hits += (long long)keys.size();
-        }
-    Report(state, double(state.iterations()) * kQueries, before, "ns_per_frustum");
-    state.counters["hits"] = double(hits) / double(state.iterations());
+    btVector3 normals[6];
+    btScalar offsets[6];
+};
+
+void BulletFrustums(benchmark::State& state)
+{
+    static std::vector<std::pair<int, std::vector<Kdop>>> made;
+    const int n = int(state.range(0));
+    std::vector<Kdop>* kdops = nullptr;
+    for (auto& [size, list] : made)
+        if (size == n)
+            kdops = &list;
+    if (!kdops)
+    {
+        kdops = &made.emplace_back(n, std::vector<Kdop>()).second;
+        for (const Frustum& frustum : WorkloadOf(n).frustums)
+            kdops->emplace_back(frustum);
+    }
+    Queries<BulletSide>(state, *kdops, "ns_per_frustum", [](BulletSide& side, const Kdop& kdop, auto& keys) {
+        Collector collect(keys);
+        btDbvt::collideKDOP(side.tree.m_root, kdop.normals, kdop.offsets, 6, collect);
+    });
 }
 
 void EnginePairs(benchmark::State& state)

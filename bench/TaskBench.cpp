@@ -162,6 +162,19 @@ struct Gate
     }
 };
 
+// Holds every worker behind a gate task, queues a whole pass behind them, then opens.
+template <typename Runner, typename QueueHold>
+void GatedPass(Runner& runner, unsigned int workers, QueueHold queueHold, Ledger& ledger)
+{
+    Gate gate;
+    for (unsigned int i = 0; i < workers; ++i)
+        queueHold(gate);
+    while (gate.held.load() < workers)
+        std::this_thread::yield();
+    runner.Straight(ledger);
+    gate.open.store(true);
+}
+
 // The engine's scheduler with n workers.
 struct Scheduler
 {
@@ -174,13 +187,7 @@ struct Scheduler
 
     void WarmUp(Ledger& ledger)
     {
-        Gate gate;
-        for (unsigned int i = 0; i < workers; ++i)
-            scheduler.AddTask(&gate, &Gate::Hold);
-        while (gate.held.load() < workers)
-            std::this_thread::yield();
-        Straight(ledger);
-        gate.open.store(true);
+        GatedPass(*this, workers, [this](Gate& gate) { scheduler.AddTask(&gate, &Gate::Hold); }, ledger);
     }
 
     void Straight(Ledger& ledger)
@@ -207,13 +214,7 @@ struct Condvar
     explicit Condvar(unsigned int workers) : workers(workers), pool(workers) {}
     void WarmUp(Ledger& ledger)
     {
-        Gate gate;
-        for (unsigned int i = 0; i < workers; ++i)
-            pool.Push([&gate] { gate.Hold(); });
-        while (gate.held.load() < workers)
-            std::this_thread::yield();
-        Straight(ledger);
-        gate.open.store(true);
+        GatedPass(*this, workers, [this](Gate& gate) { pool.Push([&gate] { gate.Hold(); }); }, ledger);
     }
     void Straight(Ledger& ledger)
     {
@@ -255,6 +256,16 @@ struct Tbb
     tbb::task_group group;
 };
 
+// `allocations`: those made inside the timed passes, not by the framework between them.
+void Report(benchmark::State& state, long long allocations, bool exact)
+{
+    const double tasks = static_cast<double>(state.iterations()) * kTasks;
+    state.counters["ns_per_task"] = benchmark::Counter(tasks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_task"] = static_cast<double>(allocations) / tasks;
+    if (!exact)
+        state.SkipWithError("a task was lost or ran twice");
+}
+
 template <typename Runner>
 void Straight(benchmark::State& state)
 {
@@ -276,19 +287,17 @@ void Straight(benchmark::State& state)
     pass(true);
     exact = ledger.PassIsExact(expected);
 
-    const long long before = BenchAllocations::Now();
+    long long allocations = 0;
     for (auto _ : state)
     {
+        const long long before = BenchAllocations::Now();
         pass(false);
+        allocations += BenchAllocations::Now() - before;
         state.PauseTiming();
         exact = exact && ledger.PassIsExact(expected);
         state.ResumeTiming();
     }
-    const double tasks = static_cast<double>(state.iterations()) * kTasks;
-    state.counters["ns_per_task"] = benchmark::Counter(tasks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_task"] = static_cast<double>(BenchAllocations::Now() - before) / tasks;
-    if (!exact)
-        state.SkipWithError("a task was lost or ran twice");
+    Report(state, allocations, exact);
 }
 
 template <typename Runner>
@@ -311,19 +320,17 @@ void Rounds(benchmark::State& state)
     pass();
     exact = ledger.PassIsExact(expected);
 
-    const long long before = BenchAllocations::Now();
+    long long allocations = 0;
     for (auto _ : state)
     {
+        const long long before = BenchAllocations::Now();
         pass();
+        allocations += BenchAllocations::Now() - before;
         state.PauseTiming();
         exact = exact && ledger.PassIsExact(expected);
         state.ResumeTiming();
     }
-    const double tasks = static_cast<double>(state.iterations()) * kTasks;
-    state.counters["ns_per_task"] = benchmark::Counter(tasks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_task"] = static_cast<double>(BenchAllocations::Now() - before) / tasks;
-    if (!exact)
-        state.SkipWithError("a task was lost or ran twice");
+    Report(state, allocations, exact);
 }
 
 // The body alone, on one thread: what every column pays per task before any scheduling.
@@ -340,10 +347,11 @@ static_assert(kTasks % kRound == 0);
 #define WORKERS ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(Body);
 BENCHMARK(Straight<Scheduler>)->Name("Straight/Scheduler") WORKERS;
-BENCHMARK(Straight<Condvar>)->Name("Straight/CondvarPool") WORKERS;
+// The plain pool wakes a sleeping worker per job and takes seconds a pass from 4 workers up.
+BENCHMARK(Straight<Condvar>)->Name("Straight/CondvarPool") WORKERS->Iterations(1);
 BENCHMARK(Straight<Tbb>)->Name("Straight/TbbTaskGroup") WORKERS;
 BENCHMARK(Rounds<Scheduler>)->Name("SyncRounds/Scheduler") WORKERS;
-BENCHMARK(Rounds<Condvar>)->Name("SyncRounds/CondvarPool") WORKERS;
+BENCHMARK(Rounds<Condvar>)->Name("SyncRounds/CondvarPool") WORKERS->Iterations(1);
 BENCHMARK(Rounds<Tbb>)->Name("SyncRounds/TbbTaskGroup") WORKERS;
 
 BENCHMARK_MAIN();
