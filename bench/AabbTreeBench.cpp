@@ -29,6 +29,25 @@ using OrvaneEngine::Vec3;
 
 namespace
 {
+// A narrow view from outside the world along +x across it, its far end moved by `aim`.
+Frustum ViewAcross(float world, const Vec3& aim)
+{
+    const Vec3 eye(-world * 1.2f, 0, 0);
+    const Vec3 right(0, 0, -1), up(0, 1, 0), fwd(1, 0, 0);
+    const float dist[2] = {0.5f, world * 2.4f};
+    Vec3 c[8];
+    for (int k = 0; k < 2; ++k)
+    {
+        const Vec3 centre = eye + fwd * dist[k] + aim * float(k);
+        const Vec3 r = right * (dist[k] * 0.15f), u = up * (dist[k] * 0.15f);
+        c[4 * k + 0] = centre + u + r;
+        c[4 * k + 1] = centre + u - r;
+        c[4 * k + 2] = centre - u - r;
+        c[4 * k + 3] = centre - u + r;
+    }
+    return Frustum(c);
+}
+
 // Objects of half size 0.25 to 1 spread so that each has about one neighbour in reach.
 struct Scene
 {
@@ -52,24 +71,7 @@ struct Scene
         std::uniform_real_distribution<float> pos(-world, world);
         return {pos(rng), pos(rng), pos(rng)};
     }
-    Frustum RandomFrustum()
-    {
-        // A narrow view from outside the world across it.
-        const Vec3 eye(-world * 1.2f, 0, 0);
-        const Vec3 right(0, 0, -1), up(0, 1, 0), fwd(1, 0, 0);
-        const float dist[2] = {0.5f, world * 2.4f};
-        Vec3 c[8];
-        for (int k = 0; k < 2; ++k)
-        {
-            const Vec3 centre = eye + fwd * dist[k] + RandomPoint() * (0.1f * k);
-            const Vec3 r = right * (dist[k] * 0.15f), u = up * (dist[k] * 0.15f);
-            c[4 * k + 0] = centre + u + r;
-            c[4 * k + 1] = centre + u - r;
-            c[4 * k + 2] = centre - u - r;
-            c[4 * k + 3] = centre - u + r;
-        }
-        return Frustum(c);
-    }
+    Frustum RandomFrustum() { return ViewAcross(world, RandomPoint() * 0.1f); }
 };
 
 // Inline and branch-free, so that the brute-force loops are as tight as they honestly get.
@@ -325,21 +327,7 @@ struct Workload
     Frustum MakeFrustum(std::mt19937& rng) const
     {
         std::uniform_real_distribution<float> pos(-world, world);
-        const Vec3 eye(-world * 1.2f, 0, 0);
-        const Vec3 right(0, 0, -1), up(0, 1, 0), fwd(1, 0, 0);
-        const float dist[2] = {0.5f, world * 2.4f};
-        const Vec3 aim(0, pos(rng) * 0.5f, pos(rng) * 0.5f);
-        Vec3 c[8];
-        for (int k = 0; k < 2; ++k)
-        {
-            const Vec3 centre = eye + fwd * dist[k] + aim * float(k);
-            const Vec3 r = right * (dist[k] * 0.15f), u = up * (dist[k] * 0.15f);
-            c[4 * k + 0] = centre + u + r;
-            c[4 * k + 1] = centre + u - r;
-            c[4 * k + 2] = centre - u - r;
-            c[4 * k + 3] = centre - u + r;
-        }
-        return Frustum(c);
+        return ViewAcross(world, Vec3(0, pos(rng) * 0.5f, pos(rng) * 0.5f));
     }
 
     // Object i's true box after frame f (i moves by its velocity; a tenth of the objects,
