@@ -1,4 +1,6 @@
-// Dynamic AABB tree against brute force at 1,000, 10,000 and 100,000 leaves.
+// Dynamic AABB tree against brute force at 1,000, 10,000 and 100,000 leaves, and beside
+// Bullet's btDbvt in the same run: the same true boxes, the same fat margin, the same moves
+// and queries at 10,000 and 100,000 leaves.
 #include "System/General/DynamicAabbTree.h"
 #include "System/Math/Frustum.h"
 #include "System/Math/Line.h"
@@ -12,37 +14,40 @@
 #include <random>
 #include <vector>
 
+// Bullet's own plane classification leaves two corners unset on a path it never takes; the
+// compiler cannot see that once it is inlined here. Bullet's code, not ours: quiet it there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#pragma GCC diagnostic pop
+
 using OrvaneEngine::AABB;
 using OrvaneEngine::Line;
 using OrvaneEngine::Vec3;
 
-// Every allocation of the program is counted, so that a benchmark can report its own.
-static std::atomic<long long> gAllocations{0};
-
-// Not inlined, so that the compiler never pairs the builtin new with free().
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// Node pages are over-aligned: their allocations count too.
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "AllocationCounter.h"
 
 namespace
 {
+// A narrow view from outside the world along +x across it, its far end moved by `aim`.
+Frustum ViewAcross(float world, const Vec3& aim)
+{
+    const Vec3 eye(-world * 1.2f, 0, 0);
+    const Vec3 right(0, 0, -1), up(0, 1, 0), fwd(1, 0, 0);
+    const float dist[2] = {0.5f, world * 2.4f};
+    Vec3 c[8];
+    for (int k = 0; k < 2; ++k)
+    {
+        const Vec3 centre = eye + fwd * dist[k] + aim * float(k);
+        const Vec3 r = right * (dist[k] * 0.15f), u = up * (dist[k] * 0.15f);
+        c[4 * k + 0] = centre + u + r;
+        c[4 * k + 1] = centre + u - r;
+        c[4 * k + 2] = centre - u - r;
+        c[4 * k + 3] = centre - u + r;
+    }
+    return Frustum(c);
+}
+
 // Objects of half size 0.25 to 1 spread so that each has about one neighbour in reach.
 struct Scene
 {
@@ -66,24 +71,7 @@ struct Scene
         std::uniform_real_distribution<float> pos(-world, world);
         return {pos(rng), pos(rng), pos(rng)};
     }
-    Frustum RandomFrustum()
-    {
-        // A narrow view from outside the world across it.
-        const Vec3 eye(-world * 1.2f, 0, 0);
-        const Vec3 right(0, 0, -1), up(0, 1, 0), fwd(1, 0, 0);
-        const float dist[2] = {0.5f, world * 2.4f};
-        Vec3 c[8];
-        for (int k = 0; k < 2; ++k)
-        {
-            const Vec3 centre = eye + fwd * dist[k] + RandomPoint() * (0.1f * k);
-            const Vec3 r = right * (dist[k] * 0.15f), u = up * (dist[k] * 0.15f);
-            c[4 * k + 0] = centre + u + r;
-            c[4 * k + 1] = centre + u - r;
-            c[4 * k + 2] = centre - u - r;
-            c[4 * k + 3] = centre - u + r;
-        }
-        return Frustum(c);
-    }
+    Frustum RandomFrustum() { return ViewAcross(world, RandomPoint() * 0.1f); }
 };
 
 // Inline and branch-free, so that the brute-force loops are as tight as they honestly get.
@@ -141,7 +129,7 @@ void Move(benchmark::State& state)
 {
     Scene& s = SceneOf(int(state.range(0)));
     std::uniform_int_distribution<size_t> pick(0, s.boxes.size() - 1);
-    const long long before = gAllocations.load();
+    const long long before = BenchAllocations::Now();
     long long moves = 0;
     for (auto _ : state)
     {
@@ -155,7 +143,7 @@ void Move(benchmark::State& state)
         s.boxes[i] = box;
         ++moves;
     }
-    state.counters["allocs/move"] = double(gAllocations.load() - before) / double(moves);
+    state.counters["allocs/move"] = double(BenchAllocations::Now() - before) / double(moves);
 }
 
 // Query centres drawn before timing, so neither loop times the random-number generator.
@@ -298,6 +286,364 @@ void FrustumQueryBrute(benchmark::State& state)
     state.counters["visible"] = double(seen);
 }
 }
+
+
+// ---- Side by side with btDbvt ----
+namespace
+{
+constexpr float kFat = 1.1f; // the tree's margin: half extents grown by a tenth
+constexpr int kFrames = 50;
+constexpr int kQueries = 1000;
+
+btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btDbvtVolume BtBox(const AABB& b) { return btDbvtVolume::FromCE(Bt(b.center), Bt(b.halfExtents)); }
+AABB Fat(const AABB& b) { return AABB(b.center, b.halfExtents * kFat); }
+bool StrictlyInside(const AABB& inner, const AABB& outer) { return outer.Contains(inner, 0.0f); }
+
+// One scene, moves and queries, given to both trees alike.
+struct Workload
+{
+    explicit Workload(int n) : world(2.0f * std::cbrt(float(n)))
+    {
+        std::mt19937 rng(99);
+        std::uniform_real_distribution<float> pos(-world, world), half(0.25f, 1), step(-0.05f, 0.05f);
+        for (int i = 0; i < n; ++i)
+        {
+            start.emplace_back(Vec3(pos(rng), pos(rng), pos(rng)), Vec3(half(rng), half(rng), half(rng)));
+            velocity.emplace_back(step(rng), step(rng), step(rng));
+        }
+        for (int i = 0; i < n / 10; ++i)
+            jumps.emplace_back(pos(rng), pos(rng), pos(rng));
+        for (int i = 0; i < kQueries; ++i)
+        {
+            boxes.emplace_back(Vec3(pos(rng), pos(rng), pos(rng)), Vec3(1, 1, 1));
+            const Vec3 a(pos(rng), pos(rng), pos(rng)), b(pos(rng), pos(rng), pos(rng));
+            rays.emplace_back(a, b);
+            frustums.push_back(MakeFrustum(rng));
+        }
+    }
+
+    // A narrow view from outside the world across it, aimed at a random point.
+    Frustum MakeFrustum(std::mt19937& rng) const
+    {
+        std::uniform_real_distribution<float> pos(-world, world);
+        return ViewAcross(world, Vec3(0, pos(rng) * 0.5f, pos(rng) * 0.5f));
+    }
+
+    // Object i's true box after frame f (i moves by its velocity; a tenth of the objects,
+    // a different tenth each frame, jump to a new place): 1.1 n moves a frame.
+    template <typename Move>
+    void Frame(std::vector<AABB>& now, int frame, Move move) const
+    {
+        const std::size_t n = now.size();
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            now[i].center += velocity[i];
+            move(i, now[i]);
+        }
+        for (std::size_t k = 0; k < jumps.size(); ++k)
+        {
+            const std::size_t i = (std::size_t(frame) * 7919 + k * 10) % n;
+            now[i].center = jumps[(k + std::size_t(frame)) % jumps.size()];
+            move(i, now[i]);
+        }
+    }
+
+    float world;
+    std::vector<AABB> start;
+    std::vector<Vec3> velocity;
+    std::vector<Vec3> jumps;
+    std::vector<AABB> boxes;
+    std::vector<Line> rays;
+    std::vector<Frustum> frustums;
+};
+
+// The engine's tree with the workload's objects in it.
+struct EngineSide
+{
+    using Keys = DynamicAabbTree::Results;
+    explicit EngineSide(const Workload& w) : now(w.start)
+    {
+        for (std::size_t i = 0; i < now.size(); ++i)
+            handles.push_back(tree.Insert(now[i], unsigned(i)));
+    }
+    void Move(std::size_t i, const AABB& box) { tree.Update(handles[i], box); }
+
+    std::vector<AABB> now;
+    std::vector<DynamicAabbTree::Node*> handles;
+    DynamicAabbTree tree;
+    int frame = 0;
+};
+
+// Collects leaf keys, as the engine's queries do.
+struct Collector : btDbvt::ICollide
+{
+    Collector() = default;
+    explicit Collector(std::vector<unsigned int>& out) : keys(&out) {}
+    std::vector<unsigned int>* keys = nullptr;
+    long long pairs = 0;
+    void Process(const btDbvtNode* leaf) override { keys->push_back(unsigned(leaf->dataAsInt)); }
+    void Process(const btDbvtNode* leaf, btScalar) override { Process(leaf); }
+    void Process(const btDbvtNode*, const btDbvtNode*) override { ++pairs; }
+};
+
+// btDbvt with the same objects, fattened the same way and moved by the same rule: a leaf is
+// re-inserted, with the fattened new box, when the true box leaves its stored one.
+struct BulletSide
+{
+    using Keys = std::vector<unsigned int>;
+    explicit BulletSide(const Workload& w) : now(w.start)
+    {
+        for (std::size_t i = 0; i < now.size(); ++i)
+        {
+            stored.push_back(Fat(now[i]));
+            leaves.push_back(tree.insert(BtBox(stored.back()), nullptr));
+            leaves.back()->dataAsInt = int(i);
+        }
+    }
+    void Move(std::size_t i, const AABB& box)
+    {
+        if (StrictlyInside(box, stored[i]))
+            return;
+        stored[i] = Fat(box);
+        btDbvtVolume volume = BtBox(stored[i]);
+        tree.update(leaves[i], volume);
+    }
+
+    std::vector<AABB> now;
+    std::vector<AABB> stored;
+    std::vector<btDbvtNode*> leaves;
+    btDbvt tree;
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    int frame = 0;
+};
+
+template <typename Side>
+Side& SideOf(int n)
+{
+    static std::vector<std::pair<int, std::unique_ptr<Workload>>> workloads;
+    static std::vector<std::pair<int, std::unique_ptr<Side>>> sides;
+    for (auto& [size, side] : sides)
+        if (size == n)
+            return *side;
+    Workload* w = nullptr;
+    for (auto& [size, made] : workloads)
+        if (size == n)
+            w = made.get();
+    if (!w)
+        w = workloads.emplace_back(n, std::make_unique<Workload>(n)).second.get();
+    return *sides.emplace_back(n, std::make_unique<Side>(*w)).second;
+}
+
+const Workload& WorkloadOf(int n)
+{
+    static std::vector<std::pair<int, std::unique_ptr<Workload>>> workloads;
+    for (auto& [size, w] : workloads)
+        if (size == n)
+            return *w;
+    return *workloads.emplace_back(n, std::make_unique<Workload>(n)).second;
+}
+
+void Report(benchmark::State& state, double operations, long long allocationsBefore, const char* unit)
+{
+    state.counters[unit] = benchmark::Counter(operations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_op"] = double(BenchAllocations::Now() - allocationsBefore) / operations;
+}
+
+template <typename Side>
+void Moves(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const Workload& w = WorkloadOf(n);
+    Side& side = SideOf<Side>(n);
+    double moves = 0;
+    const long long before = BenchAllocations::Now();
+    for (auto _ : state)
+        for (int f = 0; f < kFrames; ++f)
+        {
+            w.Frame(side.now, side.frame++, [&](std::size_t i, const AABB& box) { side.Move(i, box); });
+            moves += double(side.now.size() + w.jumps.size());
+        }
+    Report(state, moves, before, "ns_per_move");
+}
+
+// Runs every query of `queries` through `run`, which appends the leaves it finds to `keys`.
+template <typename Side, typename Query, typename Run>
+void Queries(benchmark::State& state, const std::vector<Query>& queries, const char* unit, Run run)
+{
+    Side& side = SideOf<Side>(int(state.range(0)));
+    typename Side::Keys keys;
+    keys.reserve(1 << 16);
+    long long hits = 0;
+    const long long before = BenchAllocations::Now();
+    for (auto _ : state)
+        for (const Query& query : queries)
+        {
+            keys.clear();
+            run(side, query, keys);
+            hits += (long long)keys.size();
+        }
+    Report(state, double(state.iterations()) * double(queries.size()), before, unit);
+    state.counters["hits"] = double(hits) / double(state.iterations());
+}
+
+void EngineBoxes(benchmark::State& state)
+{
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).boxes, "ns_per_query",
+                        [](EngineSide& side, const AABB& box, auto& out) { side.tree.Query(box, out); });
+}
+
+void BulletBoxes(benchmark::State& state)
+{
+    Queries<BulletSide>(state, WorkloadOf(int(state.range(0))).boxes, "ns_per_query",
+                        [](BulletSide& side, const AABB& box, auto& keys) {
+                            Collector collect(keys);
+                            side.tree.collideTVNoStackAlloc(side.tree.m_root, BtBox(box), side.stack, collect);
+                        });
+}
+
+void EngineRays(benchmark::State& state)
+{
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
+                        [](EngineSide& side, const Line& ray, auto& out) { side.tree.RayCast(ray, out); });
+}
+
+// The engine tests the whole line: Bullet walks a segment reaching past the world on both
+// sides, with the precomputed inverse direction and the persistent stack of its broad phase.
+void BulletRays(benchmark::State& state)
+{
+    const float reach = 8.0f * WorkloadOf(int(state.range(0))).world;
+    Queries<BulletSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
+                        [reach](BulletSide& side, const Line& ray, auto& keys) {
+                            Collector collect(keys);
+                            const btVector3 from = Bt(ray.start - ray.direction * reach);
+                            const btVector3 to = Bt(ray.start + ray.direction * reach);
+                            btVector3 dir = to - from;
+                            dir.normalize();
+                            const btVector3 inverse(dir[0] == 0 ? btScalar(1e30) : 1 / dir[0],
+                                                    dir[1] == 0 ? btScalar(1e30) : 1 / dir[1],
+                                                    dir[2] == 0 ? btScalar(1e30) : 1 / dir[2]);
+                            unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
+                            side.tree.rayTestInternal(side.tree.m_root, from, to, inverse, signs, dir.dot(to - from),
+                                                      btVector3(0, 0, 0), btVector3(0, 0, 0), side.stack, collect);
+                        });
+}
+
+void EngineFrustums(benchmark::State& state)
+{
+    Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).frustums, "ns_per_frustum",
+                        [](EngineSide& side, const Frustum& frustum, auto& out) { side.tree.Query(frustum, out); });
+}
+
+// The frustum's planes as Bullet's k-DOP: inside is n.x + o >= 0 there, n.x - d < 0 here.
+struct Kdop
+{
+    explicit Kdop(const Frustum& frustum)
+    {
+        for (int i = 0; i < 6; ++i)
+        {
+            normals[i] = -Bt(frustum.planes[i].normal);
+            offsets[i] = frustum.planes[i].d;
+        }
+    }
+    btVector3 normals[6];
+    btScalar offsets[6];
+};
+
+void BulletFrustums(benchmark::State& state)
+{
+    static std::vector<std::pair<int, std::vector<Kdop>>> made;
+    const int n = int(state.range(0));
+    std::vector<Kdop>* kdops = nullptr;
+    for (auto& [size, list] : made)
+        if (size == n)
+            kdops = &list;
+    if (!kdops)
+    {
+        kdops = &made.emplace_back(n, std::vector<Kdop>()).second;
+        for (const Frustum& frustum : WorkloadOf(n).frustums)
+            kdops->emplace_back(frustum);
+    }
+    Queries<BulletSide>(state, *kdops, "ns_per_frustum", [](BulletSide& side, const Kdop& kdop, auto& keys) {
+        Collector collect(keys);
+        btDbvt::collideKDOP(side.tree.m_root, kdop.normals, kdop.offsets, 6, collect);
+    });
+}
+
+void EnginePairs(benchmark::State& state)
+{
+    EngineSide& side = SideOf<EngineSide>(int(state.range(0)));
+    DynamicAabbTree::Pairs out;
+    out.reserve(1 << 18);
+    const long long before = BenchAllocations::Now();
+    for (auto _ : state)
+    {
+        out.clear();
+        side.tree.QuerySelfPairs(out);
+    }
+    Report(state, double(state.iterations()), before, "ns_per_pass");
+    state.counters["pairs"] = double(out.size());
+}
+
+void BulletPairs(benchmark::State& state)
+{
+    BulletSide& side = SideOf<BulletSide>(int(state.range(0)));
+    Collector collect;
+    const long long before = BenchAllocations::Now();
+    for (auto _ : state)
+    {
+        collect.pairs = 0;
+        side.tree.collideTT(side.tree.m_root, side.tree.m_root, collect);
+    }
+    Report(state, double(state.iterations()), before, "ns_per_pass");
+    state.counters["pairs"] = double(collect.pairs);
+}
+
+// Building a tree of n leaves, and tearing it down, timed apart.
+template <bool Engine, bool Teardown>
+void BuildOrTeardown(benchmark::State& state)
+{
+    const Workload& w = WorkloadOf(int(state.range(0)));
+    for (auto _ : state)
+    {
+        if (Teardown)
+            state.PauseTiming();
+        auto* engine = Engine ? new DynamicAabbTree : nullptr;
+        auto* bullet = Engine ? nullptr : new btDbvt;
+        for (std::size_t i = 0; i < w.start.size(); ++i)
+        {
+            if (Engine)
+                engine->Insert(w.start[i], unsigned(i));
+            else
+                bullet->insert(BtBox(Fat(w.start[i])), nullptr)->dataAsInt = int(i);
+        }
+        if (Teardown)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        delete engine;
+        delete bullet;
+        if (!Teardown)
+            state.ResumeTiming();
+    }
+}
+}
+
+#define VERSUS ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BuildOrTeardown<true, false>)->Name("Versus/Build/Engine")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildOrTeardown<false, false>)->Name("Versus/Build/Bullet")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildOrTeardown<true, true>)->Name("Versus/Teardown/Engine")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildOrTeardown<false, true>)->Name("Versus/Teardown/Bullet")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Moves<EngineSide>)->Name("Versus/Moves/Engine") VERSUS->Iterations(1);
+BENCHMARK(Moves<BulletSide>)->Name("Versus/Moves/Bullet") VERSUS->Iterations(1);
+BENCHMARK(EngineBoxes)->Name("Versus/Boxes/Engine") VERSUS;
+BENCHMARK(BulletBoxes)->Name("Versus/Boxes/Bullet") VERSUS;
+BENCHMARK(EngineRays)->Name("Versus/Rays/Engine") VERSUS;
+BENCHMARK(BulletRays)->Name("Versus/Rays/Bullet") VERSUS;
+BENCHMARK(EngineFrustums)->Name("Versus/Frustums/Engine") VERSUS;
+BENCHMARK(BulletFrustums)->Name("Versus/Frustums/Bullet") VERSUS;
+BENCHMARK(EnginePairs)->Name("Versus/Pairs/Engine") VERSUS;
+BENCHMARK(BulletPairs)->Name("Versus/Pairs/Bullet") VERSUS;
 
 #define SIZES ->Arg(1000)->Arg(10000)->Arg(100000)
 BENCHMARK(Build) SIZES->Unit(benchmark::kMillisecond);

@@ -1,208 +1,357 @@
-// Submitting and running small member-function tasks, beside a mutex-guarded deque of
-// std::function drained by as many threads. Heap allocations are counted through the
-// global operator new below; the queues' pages come from it too (through their pools).
-#include "Platform/ThreadAffinity.h"
+// Small member-function tasks through the scheduler, straight and in 64-task sync-point
+// rounds, beside a mutex + condition-variable pool and TBB's task_group, all in one run.
+// Every task writes its own result, so each run checks that every task ran exactly once.
+#include "System/Task/SyncPoint.h"
 #include "System/Task/TaskScheduler.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace
 {
-std::atomic<std::size_t> g_allocations{0};
+constexpr unsigned int kTasks = 200000;
+constexpr unsigned int kRound = 64;
 
-void* Allocate(std::size_t size, std::size_t alignment)
+std::uint32_t Mix(std::uint32_t x)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0)
-        size = 1;
-    void* p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size);
-    return p;
+    // About 50 ns of dependent arithmetic: the body of a small real task.
+    for (int k = 0; k < 40; ++k)
+        x = (x ^ (x >> 15)) * 0x2C1B3C6Du + static_cast<std::uint32_t>(k);
+    return x;
 }
 
-// Out of line, so the compiler does not pair an inlined operator new with free().
-[[gnu::noinline]] void Free(void* p) noexcept
+// One slot per thread, each on its own line, so counting runs adds no shared traffic.
+struct alignas(64) RunCount
 {
-    std::free(p);
-}
-}
-
-void* operator new(std::size_t size)
-{
-    if (void* p = Allocate(size, 0))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    if (void* p = Allocate(size, static_cast<std::size_t>(alignment)))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, 0); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
-
-namespace
-{
-constexpr unsigned int kBatch = 256;
-
-// The task body: a little arithmetic and a completion count.
-struct Accumulator
-{
-    std::atomic<unsigned int> done{0};
-    std::atomic<unsigned long long> sum{0};
-    void Add(unsigned int value)
-    {
-        sum.fetch_add(value * 2654435761u, std::memory_order_relaxed);
-        done.fetch_add(1, std::memory_order_release);
-    }
+    std::atomic<std::uint64_t> value{0};
 };
 
-void WaitFor(const Accumulator& accumulator, unsigned int count)
-{
-    while (accumulator.done.load(std::memory_order_acquire) < count)
-        std::this_thread::yield();
-}
-
-// The argument is the worker count; 0 takes the engine's default (ORVANE_WORKER_THREADS).
-unsigned int Workers(const benchmark::State& state)
-{
-    const auto workers = static_cast<unsigned int>(state.range(0));
-    return workers ? workers : OrvaneEngine::TaskScheduler::GetDefaultNumOfThreads();
-}
-
-// The baseline's threads sit where the scheduler's workers do, so only the queues differ.
-void PinLikeAWorker(std::thread& thread, unsigned int index)
-{
-    OrvaneEngine::ThreadAffinity::PinToProcessor(thread, OrvaneEngine::TaskScheduler::GetWorkerProcessor(index));
-}
-
-void Report(benchmark::State& state, std::size_t allocationsBefore, unsigned int workers)
-{
-    const double tasks = static_cast<double>(state.iterations()) * kBatch;
-    state.SetItemsProcessed(static_cast<int64_t>(tasks));
-    state.counters["allocs_per_task"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / tasks;
-    state.counters["workers"] = workers;
-}
-
-void BM_TaskScheduler(benchmark::State& state)
-{
-    const unsigned int workers = Workers(state);
-    OrvaneEngine::TaskScheduler scheduler;
-    scheduler.CreateWorkerThreads(workers);
-    Accumulator accumulator;
-    unsigned int submitted = 0;
-    auto batch = [&] {
-        for (unsigned int i = 0; i < kBatch; ++i)
-            scheduler.AddTask(&accumulator, &Accumulator::Add, i);
-        submitted += kBatch;
-        WaitFor(accumulator, submitted);
-    };
-    for (int i = 0; i < 64; ++i) // warm-up: the pools grow to the peak in flight
-        batch();
-
-    const std::size_t before = g_allocations.load();
-    for (auto _ : state)
-        batch();
-    Report(state, before, workers);
-    scheduler.DestroyThreads();
-}
-
-// The baseline: one lock around a deque of std::function, workers polling like ours.
-class MutexDequeQueue
+class Ledger
 {
 public:
-    explicit MutexDequeQueue(unsigned int workers)
+    Ledger() : m_out(kTasks) {}
+
+    void Run(unsigned int id)
+    {
+        m_out[id] = Mix(id ^ m_salt);
+        Mine().value.fetch_add(1, std::memory_order_release);
+    }
+
+    std::uint64_t Runs() const
+    {
+        std::uint64_t sum = 0;
+        for (const RunCount& count : m_counts)
+            sum += count.value.load(std::memory_order_acquire);
+        return sum;
+    }
+    void WaitFor(std::uint64_t runs) const
+    {
+        while (Runs() < runs)
+            std::this_thread::yield();
+    }
+
+    // Starts a pass: the results of this one differ from the last one's.
+    void NextPass() { ++m_salt; }
+    // Every task of the pass wrote its result and the run count is exact: none lost, none twice.
+    bool PassIsExact(std::uint64_t expectedRuns) const
+    {
+        if (Runs() != expectedRuns)
+            return false;
+        for (unsigned int id = 0; id < kTasks; ++id)
+            if (m_out[id] != Mix(id ^ m_salt))
+                return false;
+        return true;
+    }
+
+private:
+    RunCount& Mine()
+    {
+        thread_local RunCount* mine = nullptr;
+        thread_local const Ledger* owner = nullptr;
+        if (owner != this)
+        {
+            mine = &m_counts[m_next.fetch_add(1) % kSlots];
+            owner = this;
+        }
+        return *mine;
+    }
+
+    static constexpr unsigned int kSlots = 16;
+    std::vector<std::uint32_t> m_out;
+    std::uint32_t m_salt = 0;
+    RunCount m_counts[kSlots];
+    std::atomic<unsigned int> m_next{0};
+};
+
+// A plain pool: one lock around a deque of std::function, sleeping workers woken per job.
+class CondvarPool
+{
+public:
+    explicit CondvarPool(unsigned int workers)
     {
         for (unsigned int i = 0; i < workers; ++i)
-        {
             m_threads.emplace_back([this] { Work(); });
-            PinLikeAWorker(m_threads.back(), i);
-        }
     }
-    ~MutexDequeQueue()
+    ~CondvarPool()
     {
-        m_running.store(false);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
     void Push(std::function<void()> job)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
     }
 
 private:
     void Work()
     {
-        while (m_running.load())
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
         {
-            std::function<void()> job;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_jobs.empty())
-                {
-                    job = std::move(m_jobs.front());
-                    m_jobs.pop_front();
-                }
-            }
-            if (job)
-                job();
-            else
-                std::this_thread::yield();
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
         }
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    std::atomic<bool> m_running{true};
+    bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
 
-void BM_MutexDequeBaseline(benchmark::State& state)
+// Holds every worker of a pool until opened, so that a warm-up pass queues all its tasks at
+// once and the pools grow to the largest backlog a pass can leave.
+struct Gate
 {
-    const unsigned int workers = Workers(state);
-    Accumulator accumulator;
-    MutexDequeQueue queue(workers);
-    unsigned int submitted = 0;
-    auto batch = [&] {
-        for (unsigned int i = 0; i < kBatch; ++i)
-            queue.Push([&accumulator, i] { accumulator.Add(i); });
-        submitted += kBatch;
-        WaitFor(accumulator, submitted);
+    std::atomic<unsigned int> held{0};
+    std::atomic<bool> open{false};
+    void Hold()
+    {
+        held.fetch_add(1);
+        while (!open.load())
+            std::this_thread::yield();
+    }
+};
+
+// Holds every worker behind a gate task, queues a whole pass behind them, then opens.
+template <typename Runner, typename QueueHold>
+void GatedPass(Runner& runner, unsigned int workers, QueueHold queueHold, Ledger& ledger)
+{
+    Gate gate;
+    for (unsigned int i = 0; i < workers; ++i)
+        queueHold(gate);
+    while (gate.held.load() < workers)
+        std::this_thread::yield();
+    runner.Straight(ledger);
+    gate.open.store(true);
+}
+
+// The engine's scheduler with n workers.
+struct Scheduler
+{
+    explicit Scheduler(unsigned int workers) : workers(workers)
+    {
+        scheduler.CreateWorkerThreads(workers);
+        sync.SetTaskScheduler(&scheduler);
+    }
+    ~Scheduler() { scheduler.DestroyThreads(); }
+
+    void WarmUp(Ledger& ledger)
+    {
+        GatedPass(*this, workers, [this](Gate& gate) { scheduler.AddTask(&gate, &Gate::Hold); }, ledger);
+    }
+
+    void Straight(Ledger& ledger)
+    {
+        for (unsigned int id = 0; id < kTasks; ++id)
+            scheduler.AddTask(&ledger, &Ledger::Run, id);
+    }
+    // The frame chain's use of a sync point: clear, refill, release.
+    void Round(Ledger& ledger, unsigned int first)
+    {
+        sync.ClearTasks();
+        for (unsigned int id = first; id < first + kRound; ++id)
+            sync.AddTask(&ledger, &Ledger::Run, id);
+        sync.Run();
+    }
+
+    unsigned int workers;
+    OrvaneEngine::TaskScheduler scheduler;
+    OrvaneEngine::SyncPoint sync;
+};
+
+struct Condvar
+{
+    explicit Condvar(unsigned int workers) : workers(workers), pool(workers) {}
+    void WarmUp(Ledger& ledger)
+    {
+        GatedPass(*this, workers, [this](Gate& gate) { pool.Push([&gate] { gate.Hold(); }); }, ledger);
+    }
+    void Straight(Ledger& ledger)
+    {
+        for (unsigned int id = 0; id < kTasks; ++id)
+            pool.Push([&ledger, id] { ledger.Run(id); });
+    }
+    void Round(Ledger& ledger, unsigned int first)
+    {
+        for (unsigned int id = first; id < first + kRound; ++id)
+            pool.Push([&ledger, id] { ledger.Run(id); });
+    }
+    unsigned int workers;
+    CondvarPool pool;
+};
+
+// TBB's task_group in an arena of n workers plus the submitting thread, which joins in while
+// it waits: the same number of threads as the engine's run.
+struct Tbb
+{
+    explicit Tbb(unsigned int workers) : arena(static_cast<int>(workers) + 1, 1) {}
+    void WarmUp(Ledger& ledger) { Straight(ledger); }
+    void Straight(Ledger& ledger)
+    {
+        arena.execute([&] {
+            for (unsigned int id = 0; id < kTasks; ++id)
+                group.run([&ledger, id] { ledger.Run(id); });
+            group.wait();
+        });
+    }
+    void Round(Ledger& ledger, unsigned int first)
+    {
+        arena.execute([&] {
+            for (unsigned int id = first; id < first + kRound; ++id)
+                group.run([&ledger, id] { ledger.Run(id); });
+            group.wait();
+        });
+    }
+    tbb::task_arena arena;
+    tbb::task_group group;
+};
+
+// `allocations`: those made inside the timed passes, not by the framework between them.
+void Report(benchmark::State& state, long long allocations, bool exact)
+{
+    const double tasks = static_cast<double>(state.iterations()) * kTasks;
+    state.counters["ns_per_task"] = benchmark::Counter(tasks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_task"] = static_cast<double>(allocations) / tasks;
+    if (!exact)
+        state.SkipWithError("a task was lost or ran twice");
+}
+
+template <typename Runner>
+void Straight(benchmark::State& state)
+{
+    const auto workers = static_cast<unsigned int>(state.range(0));
+    Ledger ledger;
+    Runner runner(workers);
+    std::uint64_t expected = 0;
+    bool exact = true;
+    auto pass = [&](bool warmUp) {
+        ledger.NextPass();
+        if (warmUp)
+            runner.WarmUp(ledger);
+        else
+            runner.Straight(ledger);
+        expected += kTasks;
+        ledger.WaitFor(expected);
     };
-    for (int i = 0; i < 64; ++i)
-        batch();
+    // Warm-up: pools, pages and queues reach their working size, every task of a pass queued.
+    pass(true);
+    exact = ledger.PassIsExact(expected);
 
-    const std::size_t before = g_allocations.load();
+    long long allocations = 0;
     for (auto _ : state)
-        batch();
-    Report(state, before, workers);
+    {
+        const long long before = BenchAllocations::Now();
+        pass(false);
+        allocations += BenchAllocations::Now() - before;
+        state.PauseTiming();
+        exact = exact && ledger.PassIsExact(expected);
+        state.ResumeTiming();
+    }
+    Report(state, allocations, exact);
+}
+
+template <typename Runner>
+void Rounds(benchmark::State& state)
+{
+    const auto workers = static_cast<unsigned int>(state.range(0));
+    Ledger ledger;
+    Runner runner(workers);
+    std::uint64_t expected = 0;
+    bool exact = true;
+    auto pass = [&] {
+        ledger.NextPass();
+        for (unsigned int first = 0; first < kTasks; first += kRound)
+        {
+            runner.Round(ledger, first);
+            expected += kRound;
+            ledger.WaitFor(expected);
+        }
+    };
+    pass();
+    exact = ledger.PassIsExact(expected);
+
+    long long allocations = 0;
+    for (auto _ : state)
+    {
+        const long long before = BenchAllocations::Now();
+        pass();
+        allocations += BenchAllocations::Now() - before;
+        state.PauseTiming();
+        exact = exact && ledger.PassIsExact(expected);
+        state.ResumeTiming();
+    }
+    Report(state, allocations, exact);
+}
+
+// The body alone, on one thread: what every column pays per task before any scheduling.
+void Body(benchmark::State& state)
+{
+    std::uint32_t x = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(x = Mix(x));
 }
 }
 
-BENCHMARK(BM_TaskScheduler)->UseRealTime()->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
-BENCHMARK(BM_MutexDequeBaseline)->UseRealTime()->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+static_assert(kTasks % kRound == 0);
+
+#define WORKERS ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5)
+BENCHMARK(Body);
+BENCHMARK(Straight<Scheduler>)->Name("Straight/Scheduler") WORKERS;
+// The plain pool wakes a sleeping worker per job and takes seconds a pass from 4 workers up.
+BENCHMARK(Straight<Condvar>)->Name("Straight/CondvarPool") WORKERS->Iterations(1);
+BENCHMARK(Straight<Tbb>)->Name("Straight/TbbTaskGroup") WORKERS;
+BENCHMARK(Rounds<Scheduler>)->Name("SyncRounds/Scheduler") WORKERS;
+BENCHMARK(Rounds<Condvar>)->Name("SyncRounds/CondvarPool") WORKERS->Iterations(1);
+BENCHMARK(Rounds<Tbb>)->Name("SyncRounds/TbbTaskGroup") WORKERS;
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libglew-dev nlohmann-json3-dev liblua5.3-dev libfreetype-dev libsoil-dev
   libassimp-dev libtbb-dev libsndfile1-dev libglm-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libbullet-dev
 )
 
 SUDO=""

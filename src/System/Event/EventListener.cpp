@@ -58,26 +58,22 @@ void EventListener::HandleEvent(Event* event)
 {
     if (m_handlers.empty())
         return;
-    auto handler = m_handlers.find(typeid(*event));
-    if (handler != m_handlers.end())
-        handler->second->Execute(event);
+    if (HandlerFunction* handler = FindHandler(RegisterTypeIndex(TypeFamily::Event, typeid(*event))))
+        handler->Execute(event);
 }
 
 void EventListener::DeleteHandlers()
 {
-    for (auto& [type, handler] : m_handlers)
-        delete handler;
+    for (Handler& handler : m_handlers)
+        delete handler.function;
     m_handlers.clear();
 }
 
 void EventListener::CloneHandlers(const EventListener& other)
 {
-    for (const auto& [type, handler] : other.m_handlers)
-    {
-        std::unique_ptr<HandlerFunction> clone(handler->Clone());
-        m_handlers.emplace(type, clone.get());
-        clone.release();
-    }
+    m_handlers.reserve(other.m_handlers.size());
+    for (const Handler& handler : other.m_handlers)
+        m_handlers.push_back({handler.type, handler.function->Clone()});
 }
 
 void EventListener::ManagerDestroyed(EventManager* manager)

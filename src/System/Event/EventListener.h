@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/TypeIndex.h"
 #include "Core/TypeInfo.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/MemberFunctionHandler.h"
 
-#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -51,8 +51,23 @@ private:
     void DeleteHandlers();
     void CloneHandlers(const EventListener& other);
     void ManagerDestroyed(EventManager* manager);
+    // The handler for the event type of that index, or null.
+    HandlerFunction* FindHandler(unsigned int type) const
+    {
+        for (const Handler& handler : m_handlers)
+            if (handler.type == type)
+                return handler.function;
+        return nullptr;
+    }
 
-    std::map<TypeInfo, HandlerFunction*> m_handlers;
+    struct Handler
+    {
+        unsigned int type; // the event type's index
+        HandlerFunction* function;
+    };
+    // At most one per event type. A listener handles a handful of types: a short walk
+    // costs less than any keyed look-up.
+    std::vector<Handler> m_handlers;
     EventManager* m_manager = nullptr;
     // Every manager that may hold an entry for this listener or that it names.
     std::vector<EventManager*> m_attached;
@@ -62,13 +77,19 @@ template <typename Owner, typename E>
 void EventListener::Register(EventManager* manager, Owner* owner, void (Owner::*member)(E*))
 {
     static_assert(std::is_base_of_v<Event, E>, "handlers take events");
-    const TypeInfo type(typeid(E));
+    const unsigned int type = TypeIndexOf<TypeFamily::Event, E>();
     m_manager = manager;
     manager->RegisterListener(type, this);
 
     auto handler = std::make_unique<MemberFunctionHandler<Owner, E>>(owner, member);
-    auto [entry, inserted] = m_handlers.try_emplace(type, nullptr);
-    delete entry->second;
-    entry->second = handler.release();
+    for (Handler& existing : m_handlers)
+        if (existing.type == type)
+        {
+            delete existing.function;
+            existing.function = handler.release();
+            return;
+        }
+    m_handlers.push_back({type, handler.get()});
+    handler.release();
 }
 }

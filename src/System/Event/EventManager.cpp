@@ -14,13 +14,20 @@ EventManager::~EventManager()
 
 void EventManager::RegisterListener(TypeInfo type, EventListener* listener)
 {
+    RegisterListener(RegisterTypeIndex(TypeFamily::Event, type.GetTypeInfo()), listener);
+}
+
+void EventManager::RegisterListener(unsigned int type, EventListener* listener)
+{
     Attach(listener);
+    if (type >= m_listeners.size())
+        m_listeners.resize(type + 1);
     m_listeners[type].push_back(listener);
 }
 
 void EventManager::DeregisterListener(EventListener* listener)
 {
-    for (auto& [type, list] : m_listeners)
+    for (std::vector<EventListener*>& list : m_listeners)
     {
         auto it = std::find(list.begin(), list.end(), listener);
         if (it != list.end())
@@ -33,63 +40,49 @@ void EventManager::Update()
     // Never posted to: leave the queue's cache lines alone (most game objects).
     if (!m_posted.load(std::memory_order_acquire))
         return;
-    Event* event = nullptr;
-    while (m_queue.try_pop(event))
-        Deliver(event);
+    QueuedEvent queued;
+    while (m_tables->queue.TryPop(queued))
+        Deliver(queued);
 }
 
-void EventManager::Deliver(Event* event)
+void EventManager::Deliver(const QueuedEvent& queued)
 {
-    const TypeInfo type(typeid(*event));
-
     // A throwing handler still gives the slot back before the exception goes on.
-    struct ReleaseOnUnwind
+    struct ReleaseOnExit
     {
-        EventManager* manager;
-        Event* event;
-        TypeInfo type;
-        bool done = false;
-        ~ReleaseOnUnwind()
-        {
-            if (!done)
-                manager->Release(event, type);
-        }
-    } guard{this, event, type};
+        const QueuedEvent& queued;
+        ~ReleaseOnExit() { queued.holder->ReleaseEvent(queued.event); }
+    } release{queued};
 
-    std::vector<EventListener*>& list = m_listeners[type];
+    const unsigned int type = queued.holder->type;
+    if (type >= m_listeners.size())
+        return;
     const unsigned generation = m_listenerGeneration;
-    // Listeners appended while this event is delivered wait for the next one.
-    const std::size_t count = list.size();
-    for (std::size_t i = 0; i < count && i < list.size(); ++i)
+    // Listeners appended while this event is delivered wait for the next one. The list is
+    // found again at every step: a handler may register listeners of new types, or clear.
+    const std::size_t count = m_listeners[type].size();
+    for (std::size_t i = 0; i < count; ++i)
     {
-        EventListener* listener = list[i];
-        if (listener->m_handlers.empty())
+        const std::vector<EventListener*>& list = m_listeners[type];
+        if (i >= list.size())
+            break;
+        HandlerFunction* handler = list[i]->FindHandler(type);
+        if (!handler)
             continue;
-        auto handler = listener->m_handlers.find(type);
-        if (handler == listener->m_handlers.end())
-            continue;
-        handler->second->Execute(event);
+        handler->Execute(queued.event);
         // The lists were cleared from inside the handler: this one is gone.
         if (generation != m_listenerGeneration)
             break;
     }
-
-    guard.done = true;
-    Release(event, type);
-}
-
-void EventManager::Release(Event* event, TypeInfo type)
-{
-    auto found = m_tables->releases.find(type);
-    OE_ASSERT(found != m_tables->releases.end());
-    (this->*(found->second))(event, type);
 }
 
 void EventManager::ClearEvents()
 {
-    Event* event = nullptr;
-    while (m_queue.try_pop(event))
-        Release(event, typeid(*event));
+    if (!m_posted.load(std::memory_order_acquire))
+        return;
+    QueuedEvent queued;
+    while (m_tables->queue.TryPop(queued))
+        queued.holder->ReleaseEvent(queued.event);
 }
 
 void EventManager::ClearListeners()
@@ -107,7 +100,7 @@ void EventManager::Attach(EventListener* listener)
 
 void EventManager::Detach(EventListener* listener)
 {
-    for (auto& [type, list] : m_listeners)
+    for (std::vector<EventListener*>& list : m_listeners)
         list.erase(std::remove(list.begin(), list.end(), listener), list.end());
     m_attached.erase(listener);
 }

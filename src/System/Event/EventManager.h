@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Core/Assert.h"
+#include "Core/SerialQueue.h"
+#include "Core/TypeIndex.h"
 #include "Core/TypeInfo.h"
-#include "Platform/PooledConcurrentQueue.h"
-#include "Platform/ConcurrentUnorderedMap.h"
 #include "System/Event/Event.h"
 #include "System/Event/EventHolder.h"
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -53,13 +52,21 @@ public:
 
 private:
     friend class EventListener;
-    using ReleaseFunction = void (EventManager::*)(Event*, TypeInfo);
 
-    void AddEventToQueue(Event* event) { m_queue.push(event); }
+    // What the queue carries: the event and its pool, which knows its type's index, so that
+    // delivery and release look nothing up by name.
+    struct QueuedEvent
+    {
+        Event* event;
+        BaseEventHolder* holder;
+    };
+
+    // The pool of T on this manager, made on the first post of T. Under the mutex.
     template <typename T>
-    void ReleaseEvent(Event* event, TypeInfo type);
-    void Release(Event* event, TypeInfo type);
-    void Deliver(Event* event);
+    EventHolder<T>& Holder();
+    void AddEventToQueue(const QueuedEvent& queued) { m_tables->queue.Push(queued); }
+    void Deliver(const QueuedEvent& queued);
+    void RegisterListener(unsigned int type, EventListener* listener);
 
     // A listener that was registered here, or names this manager, is attached until one
     // of the two is destroyed.
@@ -67,58 +74,56 @@ private:
     // Removes every entry of listener from every list and forgets it.
     void Detach(EventListener* listener);
 
-    // First: an owner's frame pass reads it beside its own flags.
+    // First: an owner's frame pass reads it beside its own flags. What delivery reads comes
+    // next; the mutex, which posters write, last, on another cache line than the flag that an
+    // idle delivery keeps reading.
     std::atomic<bool> m_posted{false};
-    std::mutex m_mutex;
-    std::map<TypeInfo, std::vector<EventListener*>> m_listeners;
-    PooledConcurrentQueue<Event*> m_queue;
-    // Made by the first post, under the mutex: most game objects never receive an event,
-    // and the two tables are most of a manager's size. The main thread reads them only
-    // after popping an event, which the queue orders after the post that made them.
-    struct Tables
-    {
-        ConcurrentUnorderedMap<TypeInfo, std::shared_ptr<BaseEventHolder>, TypeInfoHasher> holders;
-        ConcurrentUnorderedMap<TypeInfo, ReleaseFunction, TypeInfoHasher> releases;
-    };
-    std::unique_ptr<Tables> m_tables;
-
-    std::unordered_set<EventListener*> m_attached;
     // Bumped by ClearListeners: a walk that sees it change stops touching its list.
     unsigned m_listenerGeneration = 0;
+    // Made by the first post, under the mutex: most game objects never receive an event,
+    // and these are most of a manager's size. The main thread reads them only after seeing
+    // m_posted, which the first post sets once they are made.
+    struct Tables
+    {
+        // Pushed under the mutex, popped by the delivering thread.
+        SerialQueue<QueuedEvent> queue;
+        // By event type index; posters only, under the mutex.
+        std::vector<std::unique_ptr<BaseEventHolder>> holders;
+    };
+    std::unique_ptr<Tables> m_tables;
+    // The listeners of each event type, by the type's index, in registration order.
+    std::vector<std::vector<EventListener*>> m_listeners;
+    std::unordered_set<EventListener*> m_attached;
+    std::mutex m_mutex;
 };
 
 template <typename T, typename... Args>
 T* EventManager::QueueEvent(Args&&... args)
 {
     static_assert(std::is_base_of_v<Event, T>, "only events can be posted");
-    const TypeInfo type(typeid(T));
+    // Built before the lock: it needs none, and posts of other threads wait less.
+    const T event(std::forward<Args>(args)...);
     std::lock_guard<std::mutex> lock(m_mutex);
+    EventHolder<T>& holder = Holder<T>();
+    T* slot = holder.Allocate(event);
+    AddEventToQueue({slot, &holder});
+    return slot;
+}
+
+template <typename T>
+EventHolder<T>& EventManager::Holder()
+{
+    const unsigned int type = TypeIndexOf<TypeFamily::Event, T>();
     if (!m_tables)
     {
         m_tables = std::make_unique<Tables>();
         m_posted.store(true, std::memory_order_release);
     }
-
-    // Delivery reads this map without the lock: the entry goes in once and is never
-    // written again.
-    if (m_tables->releases.find(type) == m_tables->releases.end())
-        m_tables->releases.insert({type, &EventManager::ReleaseEvent<T>});
-
-    auto found = m_tables->holders.find(type);
-    if (found == m_tables->holders.end())
-        found = m_tables->holders.insert({type, std::make_shared<EventHolder<T>>()}).first;
-    auto& holder = static_cast<EventHolder<T>&>(*found->second);
-
-    T* event = holder.Allocate(T(std::forward<Args>(args)...));
-    AddEventToQueue(event);
-    return event;
-}
-
-template <typename T>
-void EventManager::ReleaseEvent(Event* event, TypeInfo type)
-{
-    auto found = m_tables->holders.find(type);
-    OE_ASSERT(found != m_tables->holders.end());
-    static_cast<EventHolder<T>&>(*found->second).Release(static_cast<T*>(event));
+    auto& holders = m_tables->holders;
+    if (type >= holders.size())
+        holders.resize(type + 1);
+    if (!holders[type])
+        holders[type] = std::make_unique<EventHolder<T>>(type);
+    return static_cast<EventHolder<T>&>(*holders[type]);
 }
 }

@@ -222,9 +222,39 @@ void QueryBox(Node* root, const Corners& query, DynamicAabbTree::Results& out)
     }
 }
 
-void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out)
+// Frustum::CheckCollision(box, hint), leaving out the planes in `behind`: the ones the
+// node's parent lies wholly behind. A box inside its parent cannot be in front of those or
+// cut by them, so the answer and the hint come out as the full walk gives them.
+int ClassifyInFrustum(const Frustum& frustum, const AABB& box, unsigned int& hint, unsigned int& behind)
 {
-    const int r = frustum.CheckCollision(n->mAabb, n->mFrustumHint);
+    const unsigned int first = hint % 6;
+    int count = 0;
+    for (unsigned int k = 0; k < 6; ++k)
+    {
+        const unsigned int plane = (first + k) % 6;
+        if (behind & (1u << plane))
+        {
+            ++count;
+            continue;
+        }
+        const int r = frustum.planes[plane].Classify(box.center, box.halfExtents);
+        if (r == 1)
+        {
+            hint += k;
+            return 1;
+        }
+        if (r == -1)
+        {
+            ++count;
+            behind |= 1u << plane;
+        }
+    }
+    return count == 6 ? -1 : 0;
+}
+
+void QueryFrustum(Node* n, const Frustum& frustum, unsigned int behind, DynamicAabbTree::Results& out)
+{
+    const int r = ClassifyInFrustum(frustum, n->mAabb, n->mFrustumHint, behind);
     if (r == 1)
         return;
     if (r == -1)
@@ -233,8 +263,9 @@ void QueryFrustum(Node* n, const Frustum& frustum, DynamicAabbTree::Results& out
         Append(out, -1.0f, n->mKey);
     else
     {
-        QueryFrustum(n->mLeft, frustum, out);
-        QueryFrustum(n->mRight, frustum, out);
+        PrefetchChildren(n);
+        QueryFrustum(n->mLeft, frustum, behind, out);
+        QueryFrustum(n->mRight, frustum, behind, out);
     }
 }
 
@@ -249,18 +280,104 @@ void QueueFree(DynamicAabbTree::NodePage& page, FreeQueue& free)
     }
 }
 
-void CastRay(Node* n, const OrvaneEngine::Line& line, DynamicAabbTree::Results& out)
+#if defined(__SSE2__)
+// A quick first look at a node for a ray cast, in four lanes: the slab interval with the
+// reciprocal of the direction in place of the exact test's divisions, and its two inside
+// tests (the same arithmetic). Where the interval is wide open or clearly empty by a margin
+// far above the reciprocal's rounding, that is the exact test's answer too; only boxes the
+// line grazes go to the exact test.
+struct RayLook
 {
-    const OrvaneEngine::LineHit hit = n->mAabb.GetLineHit(line);
-    if (hit.hits.empty())
+    enum Answer
+    {
+        Miss,
+        Hit,
+        Unsure,
+    };
+
+    explicit RayLook(const OrvaneEngine::Line& line)
+        : start(_mm_setr_ps(line.start.x, line.start.y, line.start.z, 0)),
+          end(_mm_setr_ps(line.end.x, line.end.y, line.end.z, 0)),
+          inverse(_mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(line.direction.x, line.direction.y, line.direction.z, 1))),
+          tolerance(_mm_set1_ps(0.001f)),
+          // Reciprocals stay finite, so the look makes no NaN of its own.
+          usable(std::fabs(line.direction.x) > 1e-20f && std::fabs(line.direction.y) > 1e-20f &&
+                 std::fabs(line.direction.z) > 1e-20f && std::isfinite(line.direction.x) &&
+                 std::isfinite(line.direction.y) && std::isfinite(line.direction.z) && std::isfinite(line.start.x) &&
+                 std::isfinite(line.start.y) && std::isfinite(line.start.z) && std::isfinite(line.end.x) &&
+                 std::isfinite(line.end.y) && std::isfinite(line.end.z))
+    {
+    }
+
+    [[gnu::always_inline]] Answer Look(const AABB& b) const
+    {
+        if (!usable)
+            return Unsure;
+        const float* f = &b.center.x;
+        const __m128 c = _mm_loadu_ps(f);
+        __m128 h = _mm_loadu_ps(f + 2);
+        h = _mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 2, 1));
+        if ((_mm_movemask_ps(_mm_cmpord_ps(c, h)) & 7) != 7)
+            return Unsure; // a NaN box: the exact test decides
+        // AABB::Contains(point, 0.001): |p - c| <= h + 0.001 on every axis.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 reach = _mm_add_ps(h, tolerance);
+        const __m128 inStart = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(start, c)), reach);
+        const __m128 inEnd = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(end, c)), reach);
+        if ((_mm_movemask_ps(inStart) & 7) == 7 || (_mm_movemask_ps(inEnd) & 7) == 7)
+            return Hit;
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, h), start), inverse);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, h), start), inverse);
+        const __m128 nearT = _mm_min_ps(t1, t2), farT = _mm_max_ps(t1, t2);
+        alignas(16) float n[4], x[4];
+        _mm_store_ps(n, nearT);
+        _mm_store_ps(x, farT);
+        const float tNear = std::max(std::max(n[0], n[1]), n[2]);
+        const float tFar = std::min(std::min(x[0], x[1]), x[2]);
+        const float margin = 1e-4f * (std::fabs(tNear) + std::fabs(tFar)) + 1e-30f;
+        if (tFar > tNear + margin)
+            return Hit;
+        if (tFar < tNear - margin)
+            return Miss;
+        return Unsure;
+    }
+
+    __m128 start, end, inverse, tolerance;
+    bool usable;
+};
+#else
+struct RayLook
+{
+    enum Answer
+    {
+        Miss,
+        Hit,
+        Unsure,
+    };
+    explicit RayLook(const OrvaneEngine::Line&) {}
+    Answer Look(const AABB&) const { return Unsure; }
+};
+#endif
+
+void CastRay(Node* n, const OrvaneEngine::Line& line, const RayLook& look, DynamicAabbTree::Results& out)
+{
+    const RayLook::Answer answer = look.Look(n->mAabb);
+    if (answer == RayLook::Miss)
         return;
     if (n->IsLeaf())
-        Append(out, line.direction * hit.hits[0].point, n->mKey);
-    else
     {
-        CastRay(n->mLeft, line, out);
-        CastRay(n->mRight, line, out);
+        // The value needs the exact first hit.
+        Vec3 point;
+        if (n->mAabb.GetFirstLineHit(line, point))
+            Append(out, line.direction * point, n->mKey);
+        return;
     }
+    Vec3 point;
+    if (answer == RayLook::Unsure && !n->mAabb.GetFirstLineHit(line, point))
+        return;
+    PrefetchChildren(n);
+    CastRay(n->mLeft, line, look, out);
+    CastRay(n->mRight, line, look, out);
 }
 }
 
@@ -439,37 +556,57 @@ void DynamicAabbTree::Clear()
 DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line)
 {
     Results out;
-    if (mRoot)
-        CastRay(mRoot, line, out);
+    RayCast(line, out);
     return out;
+}
+
+void DynamicAabbTree::RayCast(const OrvaneEngine::Line& line, Results& out)
+{
+    if (mRoot)
+        CastRay(mRoot, line, RayLook(line), out);
 }
 
 DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box)
 {
     Results out;
+    Query(box, out);
+    return out;
+}
+
+void DynamicAabbTree::Query(const AABB& box, Results& out)
+{
     const Corners query(Min(box), Max(box));
     if (mRoot && !Separated(mRoot->mAabb, query))
         QueryBox(mRoot, query, out);
-    return out;
 }
 
 DynamicAabbTree::Results DynamicAabbTree::Query(const Frustum& frustum)
 {
     Results out;
-    if (mRoot)
-        QueryFrustum(mRoot, frustum, out);
+    Query(frustum, out);
     return out;
+}
+
+void DynamicAabbTree::Query(const Frustum& frustum, Results& out)
+{
+    if (mRoot)
+        QueryFrustum(mRoot, frustum, 0, out);
 }
 
 DynamicAabbTree::Pairs DynamicAabbTree::QuerySelfPairs()
 {
     Pairs out;
+    QuerySelfPairs(out);
+    return out;
+}
+
+void DynamicAabbTree::QuerySelfPairs(Pairs& out)
+{
     auto pairChildren = [this, &out](Node* n) {
         if (!n->IsLeaf())
             QueryPairs(n->mLeft, n->mRight, out);
     };
     PreOrder(mRoot, pairChildren);
-    return out;
 }
 
 void DynamicAabbTree::QueryPairs(Node* a, Node* b, Pairs& out)

@@ -68,6 +68,12 @@ public:
     Results Query(const Frustum& frustum);
     // Overlapping leaf pairs within the tree.
     Pairs QuerySelfPairs();
+    // The same answers appended to `out`, so that a caller who keeps one vector allocates
+    // nothing per query.
+    void RayCast(const OrvaneEngine::Line& line, Results& out);
+    void Query(const OrvaneEngine::AABB& box, Results& out);
+    void Query(const Frustum& frustum, Results& out);
+    void QuerySelfPairs(Pairs& out);
     // Appends the overlapping leaf pairs between two subtrees, of this or another tree.
     void QueryPairs(Node* a, Node* b, Pairs& out);
 

@@ -63,6 +63,8 @@ public:
 
     // Line hits (defined with the line routines).
     LineHit GetLineHit(Line line) const;
+    // The point GetLineHit would list first, without building the list; false for no hit.
+    bool GetFirstLineHit(const Line& line, Vec3& point) const;
     LineHit GetLineHitIgnoreInside(Line line) const;
     bool CheckCollision(Line line) const;
 };

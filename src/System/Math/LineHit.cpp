@@ -185,6 +185,25 @@ LineHit AABB::GetLineHit(Line line) const
     return hit;
 }
 
+bool AABB::GetFirstLineHit(const Line& line, Vec3& point) const
+{
+    if (Contains(line.start, kInsideTolerance))
+    {
+        point = line.start;
+        return true;
+    }
+    if (Contains(line.end, kInsideTolerance))
+    {
+        point = line.end;
+        return true;
+    }
+    float tNear, tFar;
+    if (!Slabs(*this, line, tNear, tFar) || !(tFar > tNear))
+        return false;
+    point = line.start + line.direction * tNear;
+    return true;
+}
+
 LineHit AABB::GetLineHitIgnoreInside(Line line) const
 {
     LineHit hit;
@@ -198,7 +217,11 @@ LineHit AABB::GetLineHitIgnoreInside(Line line) const
     return hit;
 }
 
-bool AABB::CheckCollision(Line line) const { return !GetLineHit(line).hits.empty(); }
+bool AABB::CheckCollision(Line line) const
+{
+    Vec3 point;
+    return GetFirstLineHit(line, point);
+}
 
 LineHit OBB::GetLineHit(const Line& line) const
 {

@@ -28,29 +28,8 @@ int Plane::CheckCollision(const Vec3& p, float eps) const
     return 0;
 }
 
-namespace
-{
-// Classifies the signed distances [t - r, t + r] of a box's extent along the normal.
-int ClassifyInterval(float t, float r, float* nearest)
-{
-    const float lo = t - r;
-    const float hi = t + r;
-    if (nearest)
-        *nearest = std::fabs(lo) < std::fabs(hi) ? lo : hi;
-    if (lo * hi <= 0)
-        return 0;
-    if (lo < 0 && hi < 0)
-        return -1;
-    // Both in front, or a NaN that failed every comparison.
-    return 1;
-}
-
-// The box's reach along a unit normal.
-float Reach(const Vec3& n, const Vec3& h)
-{
-    return std::fabs(n.x) * h.x + std::fabs(n.y) * h.y + std::fabs(n.z) * h.z;
-}
-}
+using PlaneDetail::ClassifyInterval;
+using PlaneDetail::Reach;
 
 int Plane::CheckCollision(const Sphere& s) const
 {

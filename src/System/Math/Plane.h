@@ -2,11 +2,37 @@
 
 #include "System/Math/Vec3.h"
 
+#include <cmath>
+
 namespace OrvaneEngine
 {
 class AABB;
 class OBB;
 class Sphere;
+}
+
+namespace PlaneDetail
+{
+// Classifies the signed distances [t - r, t + r] of a box's extent along the normal.
+inline int ClassifyInterval(float t, float r, float* nearest)
+{
+    const float lo = t - r;
+    const float hi = t + r;
+    if (nearest)
+        *nearest = std::fabs(lo) < std::fabs(hi) ? lo : hi;
+    if (lo * hi <= 0)
+        return 0;
+    if (lo < 0 && hi < 0)
+        return -1;
+    // Both in front, or a NaN that failed every comparison.
+    return 1;
+}
+
+// The box's reach along a unit normal.
+inline float Reach(const OrvaneEngine::Vec3& n, const OrvaneEngine::Vec3& h)
+{
+    return std::fabs(n.x) * h.x + std::fabs(n.y) * h.y + std::fabs(n.z) * h.z;
+}
 }
 
 // The points p with normal·p = d. Classifications answer -1 behind, 0 touching or
@@ -29,5 +55,11 @@ struct Plane
     // `nearest`, when given, receives the signed distance of the box's end nearer the
     // plane (ties go to the end in front).
     int CheckCollision(const OrvaneEngine::AABB& b, float* nearest) const;
+    // CheckCollision of the box with that centre and those half extents, inline for walks
+    // that test many boxes.
+    int Classify(const OrvaneEngine::Vec3& center, const OrvaneEngine::Vec3& halfExtents) const
+    {
+        return PlaneDetail::ClassifyInterval(normal * center - d, PlaneDetail::Reach(normal, halfExtents), nullptr);
+    }
     int CheckCollision(const OrvaneEngine::OBB& b) const;
 };

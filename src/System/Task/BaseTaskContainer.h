@@ -1,10 +1,5 @@
 #pragma once
 
-#include "Core/TypeInfo.h"
-#include "Platform/ConcurrentUnorderedMap.h"
-
-#include <memory>
-
 namespace OrvaneEngine
 {
 class TaskHandlerFunction;
@@ -16,7 +11,4 @@ public:
     virtual void Release(TaskHandlerFunction* handler) = 0;
     virtual ~BaseTaskContainer() = default;
 };
-
-// Handler pools by handler type. Entries are only added; the owner's destruction frees them.
-using TaskContainerMap = ConcurrentUnorderedMap<TypeInfo, std::unique_ptr<BaseTaskContainer>, TypeInfoHasher>;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "System/Task/BaseTaskContainer.h"
 #include "System/Task/Task.h"
 #include "System/Task/TaskContainer.h"
 
@@ -41,7 +40,8 @@ public:
         requires std::is_base_of_v<Class, Owner>
     void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
-        m_tasks.push_back(AddMemberTask(m_containers, object, function, arguments...));
+        AddMemberTask(m_containers, [this](const Task& task) { m_tasks.push_back(task); }, object, function,
+                      arguments...);
     }
 
     const std::vector<Task>& GetTasks() const { return m_tasks; }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Core/Page.h"
-#include "Core/TypeInfo.h"
-#include "Platform/PooledConcurrentQueue.h"
+#include "Core/RingQueue.h"
+#include "Core/TypeIndex.h"
 #include "System/Task/BaseTaskContainer.h"
+#include "System/Task/TaskContainerMap.h"
 #include "System/Task/Task.h"
 #include "System/Task/TaskMemberFunctionHandler.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 namespace OrvaneEngine
@@ -43,14 +43,14 @@ public:
     Handler* Allocate(const Handler& value)
     {
         Slot* slot = nullptr;
-        while (!m_freeSlots.try_pop(slot))
+        while (!m_freeSlots.TryPop(slot))
         {
             // Empty only when an earlier page failed to come: try again now.
-            if (m_freeSlots.empty())
+            if (m_freeSlots.Empty())
                 AddPage();
         }
         // Whoever takes the last free slot refills the list, so it is never empty here.
-        if (m_freeSlots.empty())
+        if (m_freeSlots.Empty())
         {
             try
             {
@@ -58,7 +58,7 @@ public:
             }
             catch (...)
             {
-                m_freeSlots.push(slot);
+                m_freeSlots.Push(slot);
                 throw;
             }
         }
@@ -74,7 +74,7 @@ public:
         {
             // Leave a live handler in the slot (the page destroys it later) and keep the slot free.
             std::construct_at(handler);
-            m_freeSlots.push(slot);
+            m_freeSlots.Push(slot);
             throw;
         }
         slot->inUse = true;
@@ -87,7 +87,7 @@ public:
         for (Slot& slot : page.data)
         {
             slot.inUse = false;
-            m_freeSlots.push(&slot);
+            m_freeSlots.Push(&slot);
         }
     }
 
@@ -96,12 +96,12 @@ public:
         // The handler is the first member of its slot: the two share an address.
         Slot* slot = reinterpret_cast<Slot*>(static_cast<Handler*>(handler));
         slot->inUse = false;
-        m_freeSlots.push(slot);
+        m_freeSlots.Push(slot);
     }
 
     // Quiescent reads for tools and tests: no submission or release may run meanwhile.
     std::size_t GetPageCount() const { return m_pages.size(); }
-    std::size_t GetFreeCount() const { return static_cast<std::size_t>(m_freeSlots.unsafe_size()); }
+    std::size_t GetFreeCount() const { return static_cast<std::size_t>(m_freeSlots.UnsafeSize()); }
     std::size_t GetInUseCount() const
     {
         std::size_t count = 0;
@@ -112,7 +112,8 @@ public:
     }
 
 private:
-    PooledConcurrentQueue<Slot*> m_freeSlots;
+    // Pushed by the workers' releases, popped by submitters in turn (under the submission mutex).
+    RingQueue<Slot*> m_freeSlots{128};
     std::list<PageType> m_pages;
 };
 
@@ -130,32 +131,33 @@ std::mutex& TaskSubmissionMutex()
 template <typename Handler>
 TaskContainer<Handler>& GetTaskContainer(TaskContainerMap& containers)
 {
-    const TypeInfo key(typeid(Handler));
-    auto found = containers.find(key);
-    if (found == containers.end())
-        found = containers.emplace(key, std::make_unique<TaskContainer<Handler>>()).first; // a lost race drops ours
-    return static_cast<TaskContainer<Handler>&>(*found->second);
+    const unsigned int index = TypeIndexOf<TypeFamily::TaskHandler, Handler>();
+    BaseTaskContainer* found = containers.Find(index);
+    if (!found)
+        found = containers.Insert(index, std::make_unique<TaskContainer<Handler>>());
+    return static_cast<TaskContainer<Handler>&>(*found);
 }
 
 // object->function(arguments...) as a task whose handler, holding copies of the arguments,
-// comes from its pool in the map. The function may be a base class's (&System::Update):
-// the handler type still names Owner.
-template <typename Owner, typename... Args, typename Class>
+// comes from its pool in the map; `queue` takes the task while the pool's type is still
+// locked, so that allocation and queueing of one handler type go in one order. The function
+// may be a base class's (&System::Update): the handler type still names Owner.
+template <typename Owner, typename... Args, typename Class, typename Queue>
     requires std::is_base_of_v<Class, Owner>
-Task AddMemberTask(TaskContainerMap& containers, Owner* object, void (Class::*function)(Args...),
+void AddMemberTask(TaskContainerMap& containers, Queue&& queue, Owner* object, void (Class::*function)(Args...),
                    const std::decay_t<Args>&... arguments)
 {
     using Handler = TaskMemberFunctionHandler<Owner, Args...>;
     std::lock_guard<std::mutex> lock(TaskSubmissionMutex<Handler>());
     TaskContainer<Handler>& container = GetTaskContainer<Handler>(containers);
-    return container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...);
+    queue(container.AddTask(object, static_cast<typename Handler::Function>(function), arguments...));
 }
 
 // The pool of Handler in the map, or null before its first submission.
 template <typename Handler>
 const TaskContainer<Handler>* FindTaskContainer(const TaskContainerMap& containers)
 {
-    const auto found = containers.find(TypeInfo(typeid(Handler)));
-    return found == containers.end() ? nullptr : static_cast<const TaskContainer<Handler>*>(found->second.get());
+    return static_cast<const TaskContainer<Handler>*>(
+        containers.Find(TypeIndexOf<TypeFamily::TaskHandler, Handler>()));
 }
 }

@@ -24,13 +24,14 @@ namespace
 }
 }
 
-void WorkerThreadLoop(TaskScheduler* scheduler, int /*index*/)
+void WorkerThreadLoop(TaskScheduler* scheduler, int index)
 {
+    TaskScheduler::Count& finished = scheduler->FinishedBy(static_cast<unsigned int>(index));
     while (scheduler->IfScheduling())
     {
-        // GetTask is the empty check: one look at the queue per pass, one yield when empty.
-        Task task = scheduler->GetTask();
-        if (!task.GetHandler())
+        // The pop is the empty check: one look at the queue per pass, one yield when empty.
+        Task task;
+        if (!scheduler->TakeTask(task))
         {
             std::this_thread::yield();
             continue;
@@ -47,7 +48,8 @@ void WorkerThreadLoop(TaskScheduler* scheduler, int /*index*/)
         {
             TaskFailed("unknown exception");
         }
-        scheduler->TaskFinished();
+        // After the handler went back to its pool: DrainTasks then sees the pool whole.
+        finished.value.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -59,7 +61,6 @@ TaskScheduler::~TaskScheduler()
     for (std::thread& thread : m_threads)
         if (thread.joinable())
             thread.join();
-    m_tasks.clear();
 }
 
 unsigned int TaskScheduler::GetDefaultNumOfThreads()
@@ -101,41 +102,51 @@ void TaskScheduler::AddTask(const Task& task, TaskPriority /*priority*/)
 
 void TaskScheduler::Push(const Task& task)
 {
-    if (m_closed.load())
+    if (m_closed.load(std::memory_order_acquire))
     {
         if (task.GetHandler() && task.GetContainer())
             task.GetContainer()->Release(task.GetHandler());
         return;
     }
-    m_unfinished.fetch_add(1);
-    m_tasks.push(task);
+    // Counted before it can be taken, so the count of unfinished tasks never dips below.
+    m_queued.value.fetch_add(1, std::memory_order_relaxed);
+    m_tasks.Push(task);
+}
+
+std::uint64_t TaskScheduler::Unfinished() const
+{
+    std::uint64_t finished = m_taken.value.load(std::memory_order_acquire);
+    for (const Count& count : m_finished)
+        finished += count.value.load(std::memory_order_acquire);
+    return m_queued.value.load(std::memory_order_acquire) - finished;
 }
 
 void TaskScheduler::DrainTasks()
 {
     const bool workers = IfScheduling() && !m_threads.empty();
-    while (m_unfinished.load() != 0)
+    while (Unfinished() != 0)
     {
         if (workers)
         {
             std::this_thread::yield();
             continue;
         }
-        Task task = GetTask();
-        if (!task.GetHandler())
+        Task task;
+        if (!TakeTask(task))
             continue;
         task.Execute();
-        TaskFinished();
+        m_taken.value.fetch_add(1, std::memory_order_release);
     }
-    m_closed.store(true);
+    m_closed.store(true, std::memory_order_release);
 }
 
 Task TaskScheduler::GetTask()
 {
     Task task;
-    while (!m_tasks.try_pop(task) && !m_tasks.empty())
-    {
-    }
+    while (!m_tasks.TryPop(task))
+        if (m_tasks.Empty())
+            return Task();
+    m_taken.value.fetch_add(1, std::memory_order_release);
     return task;
 }
 

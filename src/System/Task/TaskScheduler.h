@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Platform/PooledConcurrentQueue.h"
-#include "System/Task/BaseTaskContainer.h"
+#include "Core/RingQueue.h"
 #include "System/Task/Task.h"
 #include "System/Task/TaskContainer.h"
+#include "System/Task/TaskContainerMap.h"
 #include "System/Task/TaskPriority.h"
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -46,12 +47,13 @@ public:
         requires std::is_base_of_v<Class, Owner>
     void AddTask(Owner* object, void (Class::*function)(Args...), const std::decay_t<Args>&... arguments)
     {
-        Push(AddMemberTask(m_containers, object, function, arguments...));
+        AddMemberTask(m_containers, [this](const Task& task) { Push(task); }, object, function, arguments...);
     }
 
-    // The oldest queued task, or an empty one (null handler and container, priority 0).
+    // The oldest queued task, or an empty one (null handler and container, priority 0). The
+    // task is the caller's from then on: DrainTasks no longer waits for it.
     Task GetTask();
-    bool IfAvailableTasks() const { return !m_tasks.empty(); }
+    bool IfAvailableTasks() const { return !m_tasks.Empty(); }
     bool IfScheduling() const { return m_running.load(); }
     unsigned int GetNumOfThreads() const { return m_numOfThreads; }
     const TaskContainerMap& GetContainers() const { return m_containers; }
@@ -59,19 +61,38 @@ public:
     // One unit of x is 0.1 s; negative (or not a number) returns at once.
     void SleepThread(float x);
 
-    // Called by a worker when a task it took has returned.
-    void TaskFinished() { m_unfinished.fetch_sub(1); }
-
 private:
+    friend void WorkerThreadLoop(TaskScheduler* scheduler, int index);
+
+    // A count that one thread (mostly) adds to, on a line of its own.
+    struct alignas(64) Count
+    {
+        std::atomic<std::uint64_t> value{0};
+    };
+
     void Push(const Task& task);
+    // The workers' and DrainTasks' way to take a task: it counts as finished only once it
+    // has run (FinishedBy), so DrainTasks waits for it.
+    bool TakeTask(Task& task) { return m_tasks.TryPop(task); }
+    Count& FinishedBy(unsigned int worker) { return m_finished[worker % kFinishedCounts]; }
+    // Tasks queued or running on a worker. The finished counts are read before the queued one:
+    // each only grows, and a task is counted queued before it can finish, so a 0 means that at
+    // one moment nothing was queued or running.
+    std::uint64_t Unfinished() const;
+
+    static constexpr unsigned int kFinishedCounts = 16;
 
     std::vector<std::thread> m_threads;
-    PooledConcurrentQueue<Task> m_tasks;
+    RingQueue<Task> m_tasks;
     std::atomic<bool> m_running{true};
-    std::atomic<bool> m_closed{false};
-    std::atomic<unsigned int> m_unfinished{0}; // queued or running
     unsigned int m_numOfThreads = 0;
     TaskContainerMap m_containers;
+    // Submitters count what they queue; each worker counts what it ran on a line of its own,
+    // so no line is shared per task between the submitting thread and the workers.
+    Count m_queued;
+    std::atomic<bool> m_closed{false};
+    Count m_finished[kFinishedCounts];
+    Count m_taken; // tasks taken with GetTask, finished as far as this scheduler is concerned
 };
 
 // The body of every worker; the index is informational.

@@ -282,3 +282,45 @@ TEST(EventDispatcherDeathTest, PostingWithoutAManagerIsFatal)
     EventDispatcher dispatcher;
     EXPECT_DEATH(dispatcher.DispatchEvent<StartSyncEvent>(), "_eventManager != NULL");
 }
+
+// Event types are numbered once for the whole process: managers that meet the types in
+// different orders, and a listener registered by type before any post, still deliver by
+// exact type.
+TEST(EventTypeIndex, SharedByManagersWhateverOrderTheyMeetTypes)
+{
+    struct LateEvent : Event
+    {
+    };
+    struct Counter
+    {
+        int pings = 0, pongs = 0, late = 0;
+        void Ping(PingEvent*) { ++pings; }
+        void Pong(PongEvent*) { ++pongs; }
+        void Late(LateEvent*) { ++late; }
+    };
+    EventManager first, second;
+    Counter a, b;
+    EventListener la, lb;
+    la.Register(&first, &a, &Counter::Pong);
+    la.Register(&first, &a, &Counter::Ping);
+    lb.Register(&second, &b, &Counter::Ping);
+    lb.Register(&second, &b, &Counter::Pong);
+    // Listed for a type nothing has posted or registered a handler for yet.
+    lb.RegisterToManager(&second, typeid(LateEvent));
+    lb.Register(&second, &b, &Counter::Late);
+
+    second.QueueEvent<LateEvent>();
+    second.QueueEvent<PongEvent>(1);
+    first.QueueEvent<PingEvent>(1);
+    first.QueueEvent<DerivedPingEvent>();
+    second.QueueEvent<PingEvent>(2);
+    second.QueueEvent<PingEvent>(3);
+    first.Update();
+    second.Update();
+    EXPECT_EQ(a.pings, 1);
+    EXPECT_EQ(a.pongs, 0);
+    EXPECT_EQ(b.pings, 2);
+    EXPECT_EQ(b.pongs, 1);
+    // Registered twice for LateEvent (by type and with its handler): called twice.
+    EXPECT_EQ(b.late, 2);
+}
