@@ -83,7 +83,15 @@ EventManager* Level::GetSystemEventManager()
     return m_factory->GetSystemEventManager();
 }
 
-bool Level::ReadDocument(std::string const& path, json& document)
+// Both sections read as null when missing, as the section readers expect.
+static json const& Section(json const& document, const char* key)
+{
+    static const json none;
+    const auto found = document.find(key);
+    return found == document.end() ? none : *found;
+}
+
+bool Level::ReadDocument(std::string const& path, json& document) const
 {
     std::string error;
     if (ReadJsonFile(path, document, error) != JsonReadResult::Ok)
@@ -96,15 +104,22 @@ bool Level::ReadDocument(std::string const& path, json& document)
         std::cout << "Level Error : " << path << " is not a level document" << std::endl;
         return false;
     }
+    json const& graphics = Section(document, "Graphics");
+    if (!graphics.is_null() && !graphics.is_object())
+    {
+        std::cout << "Level Error : " << path << " : \"Graphics\" is not an object" << std::endl;
+        return false;
+    }
+    try
+    {
+        m_factory->CheckSection(Section(document, "GameObjectFactory"));
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
+        return false;
+    }
     return true;
-}
-
-// Both sections read as null when missing, as the section readers expect.
-static json const& Section(json const& document, const char* key)
-{
-    static const json none;
-    const auto found = document.find(key);
-    return found == document.end() ? none : *found;
 }
 
 void Level::FinishLoad(bool startScripts)
@@ -124,10 +139,10 @@ void Level::BuildDefault()
     FinishLoad(true);
 }
 
-void Level::DeserializeLevel(json const& document)
+void Level::DeserializeLevel(json const& document, std::string const& path)
 {
     m_graphics->LevelDeserialize(Section(document, "Graphics"));
-    m_factory->Deserialize(Section(document, "GameObjectFactory"));
+    m_factory->Deserialize(Section(document, "GameObjectFactory"), path);
     m_factory->PostDeserialize();
     FinishLoad(m_gsm->GetCoreEngine()->IfGameRunning());
 }
@@ -175,15 +190,6 @@ void Level::BuildRequested(bool restart)
     json document;
     if (!ReadDocument(m_requestedName, document))
         return;
-    try
-    {
-        m_factory->CheckSection(Section(document, "GameObjectFactory"));
-    }
-    catch (const std::exception& e)
-    {
-        std::cout << "Level Error : " << m_requestedName << " : " << e.what() << std::endl;
-        return;
-    }
     m_currentName = m_requestedName;
     // A restart neither stops the audio nor resets the time scale.
     if (!restart)
@@ -191,20 +197,20 @@ void Level::BuildRequested(bool restart)
     m_factory->GetTransformEventManager()->ClearEvents();
     if (!restart)
         m_gsm->GetCoreEngine()->GetFRC().SetTimeScale(1.0f);
-    DeserializeLevel(document);
+    DeserializeLevel(document, m_requestedName);
 }
 
 void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)
 {
     EventManager* events = level->m_factory->GetSystemEventManager();
     json document;
-    bool ok = ReadDocument(path, document);
+    bool ok = level->ReadDocument(path, document);
     if (ok)
     {
         level->m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
         try
         {
-            level->m_factory->DeserializeAsync(Section(document, "GameObjectFactory"));
+            level->m_factory->DeserializeAsync(Section(document, "GameObjectFactory"), path);
         }
         catch (const std::exception& e)
         {

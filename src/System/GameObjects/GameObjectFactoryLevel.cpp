@@ -68,7 +68,7 @@ void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
     }
 }
 
-void GameObjectFactory::Deserialize(const json& section)
+void GameObjectFactory::Deserialize(const json& section, const std::string& source)
 {
     CheckSection(section);
     for (auto& [type, factory] : m_typeMap)
@@ -92,7 +92,7 @@ void GameObjectFactory::Deserialize(const json& section)
         }
         try
         {
-            factory->Deserialize(*record);
+            factory->Deserialize(*record, source);
         }
         catch (...)
         {
@@ -101,7 +101,7 @@ void GameObjectFactory::Deserialize(const json& section)
     }
 }
 
-void GameObjectFactory::DeserializeAsync(const json& section)
+void GameObjectFactory::DeserializeAsync(const json& section, const std::string& source)
 {
     {
         std::lock_guard lock(m_mainThreadLock);
@@ -113,6 +113,7 @@ void GameObjectFactory::DeserializeAsync(const json& section)
         m_secondGameObjects.deserialize(section);
         ReadObjects(m_secondGameObjects, section);
 
+        const std::string origin = source.empty() ? "" : source + ": ";
         auto records = section.find("Factory");
         for (auto& [type, factory] : m_typeMap)
         {
@@ -121,18 +122,20 @@ void GameObjectFactory::DeserializeAsync(const json& section)
             if (missing || IsEmptyRecord(*record))
             {
                 if (missing)
-                    std::cout << "Old Level file" << std::endl;
+                    std::cout << "Old Level file: " << origin << "Factory." << factory->GetTypeKey() << " is missing"
+                              << std::endl;
                 // The swap makes this pool current: it needs its page.
                 factory->InitSecondPool();
                 continue;
             }
             try
             {
-                factory->DeserializeAsync(*record, m_secondGameObjects);
+                factory->DeserializeAsync(*record, m_secondGameObjects, source);
             }
-            catch (...)
+            catch (const std::exception& e)
             {
-                std::cout << "Old Level file" << std::endl;
+                std::cout << "Old Level file: " << origin << "Factory." << factory->GetTypeKey() << ": " << e.what()
+                          << std::endl;
             }
         }
     }

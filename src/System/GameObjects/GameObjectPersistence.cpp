@@ -38,13 +38,6 @@ void GameObject::Deserialize(const json& entry)
     m_setToDestroy = false;
 }
 
-void GameObject::DetachComponent(const TypeInfo& type, const Component* component)
-{
-    auto found = m_components.find(type);
-    if (found != m_components.end() && found->second == component)
-        m_components.erase(found);
-}
-
 void GameObject::SerializeAsArchetype(json& document, bool runTime) const
 {
     document["Enabled"] = m_enabled;
