@@ -1,5 +1,6 @@
-// Frame passes and level load/save of the game-object factory. Loading a level should cost
-// less than parsing its JSON three times; BM_ParseLevelJson measures the parse alone.
+// Frame passes and level load/save of the game-object factory. Loading a level (the engine's
+// checked parse and the section) should stay within 1.5 parses of its JSON; BM_ParseLevelJson
+// measures the library's parse alone.
 #include "Components/Transform.h"
 #include "Core/JsonFile.h"
 #include "System/Event/EventManager.h"

@@ -5,10 +5,12 @@
 
 #include "Core/OutOfRange.h"
 #include "System/GameObjects/ComponentFactory.h"
+#include "System/GameObjects/LevelValidator.h"
 
 #include <iostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace OrvaneEngine
 {
@@ -61,9 +63,11 @@ template <typename T>
 void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* objects, const std::string& source)
 {
     const unsigned count = record.at("NoOfElements").template get<unsigned>();
+    const std::vector<const json*> entries = LevelValidator::NumberedEntries(record, "Data_", count);
     for (unsigned i = 1; i <= count; ++i)
     {
-        const json& entry = record.at("Data_" + std::to_string(i));
+        // A missing entry (which the checks refuse) throws the document's error.
+        const json& entry = entries[i - 1] ? *entries[i - 1] : record.at("Data_" + std::to_string(i));
         const unsigned id = entry.at("ID").template get<unsigned>();
         T& component = pool.at(id);
         component.SetComponentID(id);

@@ -3,7 +3,6 @@
 #include "System/GameObjects/LevelValidator.h"
 #include "System/GameObjects/PoolWalk.h"
 
-#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -11,27 +10,9 @@ namespace OrvaneEngine
 {
 namespace
 {
-using LevelValidator::EntryNumber;
 using LevelValidator::IsEmptyRecord;
 
 const char* const kTransformKey = "Transform";
-
-// The "Obj_<n>" entries with n from 1 to count, in n order.
-std::vector<std::pair<unsigned, const json*>> ObjectEntries(const json& section, unsigned count)
-{
-    std::vector<std::pair<unsigned, const json*>> entries;
-    auto objects = section.find("GameObjects");
-    if (objects == section.end() || !objects->is_object())
-        return entries;
-    for (auto it = objects->begin(); it != objects->end(); ++it)
-    {
-        const std::uint64_t n = EntryNumber(it.key(), "Obj_");
-        if (n >= 1 && n <= count)
-            entries.emplace_back(static_cast<unsigned>(n), &*it);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
 }
 
 void GameObjectFactory::CheckSection(const json& section) const
@@ -58,8 +39,14 @@ void GameObjectFactory::Serialize(json& section)
 void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
 {
     const unsigned count = section.at("NoOfElements").get<unsigned>();
-    for (const auto& [n, entry] : ObjectEntries(section, count))
+    // A number without an entry (or a section without "GameObjects") is passed over.
+    auto objects = section.find("GameObjects");
+    if (objects == section.end())
+        return;
+    for (const json* entry : LevelValidator::NumberedEntries(*objects, "Obj_", count))
     {
+        if (!entry)
+            continue;
         GameObject& object = pool.at(entry->at("ID").get<unsigned>());
         object.Deserialize(*entry);
         object.SetIfAlive(true);

@@ -280,14 +280,14 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
     // The entry that attached a component of this type to each object slot, 0 for none.
     std::vector<unsigned> attached(objects.slots, 0);
     std::unordered_map<unsigned, Links> links;
+    const std::vector<const json*> entries = NumberedEntries(record, "Data_", shape.elements);
     for (unsigned n = 1; n <= shape.elements; ++n)
     {
         const std::string name = "Data_" + std::to_string(n);
-        const std::string at = where + "." + name;
-        auto it = record.find(name);
-        if (it == record.end())
+        if (!entries[n - 1])
             Refuse(where, Quoted(name) + " is missing");
-        const json& entry = *it;
+        const std::string at = where + "." + name;
+        const json& entry = *entries[n - 1];
         if (!entry.is_object())
             Refuse(at, "is not an object");
         const unsigned id = CheckSlotId(entry, at, shape, taken);
@@ -367,6 +367,20 @@ std::uint64_t EntryNumber(const std::string& name, const std::string& prefix)
         n = n * 10 + unsigned(name[i] - '0');
     }
     return n;
+}
+
+std::vector<const json*> NumberedEntries(const json& object, const std::string& prefix, unsigned count)
+{
+    std::vector<const json*> entries(count, nullptr);
+    if (count == 0 || !object.is_object())
+        return entries;
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        const std::uint64_t n = EntryNumber(it.key(), prefix);
+        if (n >= 1 && n <= count)
+            entries[n - 1] = &*it;
+    }
+    return entries;
 }
 
 bool IsEmptyRecord(const json& record)

@@ -207,10 +207,12 @@ TEST_F(LevelSectionConcurrency, LoaderThreadAndSwapGiveTheSameLevel)
 
     // The old level keeps running on the main thread meanwhile.
     GameObject* old = Make("old");
+    std::string printed;
     std::thread loader([&] {
         QuietOutput quiet;
-        factory.DeserializeAsync(cleared);
+        factory.DeserializeAsync(cleared, "Levels\\b.lvl");
         factory.PostToMainThread([this] { Make("made on the main thread"); });
+        printed = quiet.text.str();
     });
     for (int frame = 0; frame < 20; ++frame)
     {
@@ -218,6 +220,7 @@ TEST_F(LevelSectionConcurrency, LoaderThreadAndSwapGiveTheSameLevel)
         factory.Update();
     }
     loader.join();
+    EXPECT_EQ(printed, "Old Level file: Levels\\b.lvl: Factory.Rigidbody is missing\n");
     EXPECT_EQ(factory.GetGameObjectByName("made on the main thread"), nullptr);
     factory.SwapBuffer();
     factory.PostDeserialize();
