@@ -5,6 +5,7 @@
 #include "Components/MeshRenderer.h"
 #include "Components/Rigidbody.h"
 #include "Components/Transform.h"
+#include "Core/JsonFile.h"
 #include "Core/Level.h"
 #include "System/Event/EventListener.h"
 #include "System/Event/LoadingEvents.h"
@@ -36,7 +37,7 @@ struct Mutation
     // The damaged file's text, made from the saved document.
     std::function<std::string(json)> make;
     Outcome outcome;
-    const char* fault; // a part of the line it prints
+    const char* fault; // a part of the one line it prints; null for a file that loads quietly
 };
 
 // The saved text with a marker string replaced by raw text, for damage a document cannot hold.
@@ -48,7 +49,7 @@ std::string Spliced(const json& document, const std::string& raw)
     return text;
 }
 
-std::string DeepArray() { return std::string(100000, '[') + std::string(100000, ']'); }
+std::string DeepArray(unsigned depth = 100000) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -163,9 +164,12 @@ void Check(Host& host, const Mutation& m, const std::string& path, const std::st
     SCOPED_TRACE(m.name);
     ExpectClean(printed);
     const std::vector<std::string> lines = Lines(printed);
-    ASSERT_EQ(lines.size(), 1u) << printed;
-    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find(m.fault), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), m.fault ? 1u : 0u) << printed;
+    if (m.fault)
+    {
+        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(m.fault), std::string::npos) << lines[0];
+    }
     if (m.outcome == Outcome::Refused)
     {
         EXPECT_FALSE(loaded);
@@ -202,6 +206,13 @@ TEST(MalformedFileConcurrency, DamagedLevelsOnBothLoaders)
              return Spliced(d, DeepArray());
          },
          Outcome::Refused, "is nested deeper than 512 levels"},
+        // Copied and saved on either thread, also the loader's.
+        {"nesting just within the limit",
+         [](json d) {
+             Entry(d, "MeshRenderer", "Data_1")["Shape"] = "@@";
+             return Spliced(d, DeepArray(kMaxJsonDepth - 5));
+         },
+         Outcome::Loaded, nullptr},
         {"a component on a free object slot",
          [&](json d) {
              Entry(d, "Rigidbody", "Data_1")["AttachedID"] = freeSlot;
