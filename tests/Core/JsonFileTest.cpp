@@ -92,6 +92,9 @@ TEST(JsonFile, ReadFileNamesThePath)
     EXPECT_EQ(error, "Levels\\deep.lvl : is nested deeper than 512 levels");
     EXPECT_EQ(ReadJsonFile("Levels\\missing.lvl", document, error), JsonReadResult::Missing);
     EXPECT_EQ(error, "cannot open Levels\\missing.lvl");
+    folder.MakeFolder("Levels/folder.lvl");
+    EXPECT_EQ(ReadJsonFile("Levels\\folder.lvl", document, error), JsonReadResult::Invalid);
+    EXPECT_EQ(error, "cannot read Levels\\folder.lvl");
     EXPECT_EQ(ReadJsonFile("Levels\\good.lvl", document, error), JsonReadResult::Ok);
     EXPECT_EQ(document, json({{"a", {1, 2}}}));
 }
