@@ -55,7 +55,8 @@ TEST(JsonRead, NestedReadsNameTheirPathAndKeepTheErrorKind)
     }
     catch (const json::type_error& e)
     {
-        EXPECT_STREQ(e.what(), "[json.exception.type_error.302] \"Position\": \"y\": 1e+39 is out of the range of a float");
+        EXPECT_STREQ(e.what(),
+                     "[json.exception.type_error.302] \"Position\": \"y\": 1e+39 is out of the range of a float");
     }
     try
     {
