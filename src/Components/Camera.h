@@ -25,9 +25,12 @@ public:
     // Camera mask 1, render order 0, cascade splits and blur amount back to their defaults.
     void Initialize() override;
 
-    // The attach step. Making and sizing the eight frame buffers comes with the renderer.
-    void SetupFrameBuffers() {}
+    // The attach step, on the main thread (the buffers live in the rendering context).
+    // Making and sizing the eight frame buffers comes with the renderer; meanwhile the
+    // set-ups are counted, as each one would make a new set.
+    void SetupFrameBuffers() { ++m_frameBufferSetups; }
     void ResizeFrameBuffers(Graphics& /*graphics*/) {}
+    unsigned GetFrameBufferSetupCount() const { return m_frameBufferSetups; }
 
     float GetFOV() const { return m_fov; }
     float GetNearDistance() const { return m_near; }
@@ -68,5 +71,6 @@ private:
     std::atomic<bool> m_transparentSorted{false};
     Mat4x4 m_lightSpace[3];
     float m_cascadeSplits[4];
+    unsigned m_frameBufferSetups = 0;
 };
 }

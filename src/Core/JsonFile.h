@@ -3,6 +3,7 @@
 #include "Core/Json.h"
 
 #include <string>
+#include <string_view>
 
 namespace OrvaneEngine
 {
@@ -14,8 +15,21 @@ enum class JsonReadResult
     Invalid     // it was read but is not one JSON document
 };
 
-// Reads the whole document at an engine path. On failure the document is untouched and
-// error holds a one-line reason that names the path. Never throws for what is on disk.
+// Every walk of a document (copy, dump, comparison) recurses once per level of nesting,
+// so documents nested deeper than this are refused before anything walks them. No engine
+// file comes near it; archetype trees stop far below it.
+inline constexpr unsigned kMaxJsonDepth = 512;
+
+// Parses text as one JSON document. Refused, with error holding a one-line reason that
+// repeats no byte of the text beyond a short token: text that is not JSON (a number beyond
+// the range of a double among it), not valid UTF-8 or holding a NUL byte (both "at byte
+// N", counted from 0), and a document nested deeper than kMaxJsonDepth. On failure the
+// document is untouched.
+bool ParseJson(std::string_view text, json& document, std::string& error);
+
+// Reads the whole document at an engine path through ParseJson. On failure the document
+// is untouched and error holds a one-line reason that names the path. Never throws for what
+// is on disk.
 JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string& error);
 
 // The document as the engine writes it: the engine's indent and an optional line end. Text

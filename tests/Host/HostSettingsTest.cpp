@@ -103,7 +103,7 @@ TEST(HostSettings, DamagedSettingsStartWithDefaultsAndAreKeptAside)
         {"truncated", [&] { return good.substr(0, good.size() / 2); },
          "Fail to read system settings : Data\\Systems.sysdat : [json.exception.parse_error.101]", kDefaults, true},
         {"a folder", nullptr, "Fail to read system settings : Data\\Systems.sysdat : is a folder", kDefaults, false},
-        {"not UTF-8", [&] { return "{\"Tags\": {\"caf\xe9\": 1}}"; }, "ill-formed UTF-8", kDefaults, true},
+        {"not UTF-8", [&] { return "{\"Tags\": {\"caf\xe9\": 1}}"; }, "is not valid UTF-8 at byte 14", kDefaults, true},
         {"not an object", [] { return std::string("[1, 2]"); }, "Data\\Systems.sysdat is not an object", kDefaults,
          true},
         {"an input entry without its keys", edited([](json& d) { d.erase("Jump.pos"); }),

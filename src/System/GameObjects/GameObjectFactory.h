@@ -126,12 +126,13 @@ public:
     void DeserializeSystem(const json& root);
 
     // The level's "GameObjectFactory" section. Both loaders refuse a malformed section
-    // (MalformedLevel) before any pool is changed.
+    // (MalformedLevel) before any pool is changed; source names the document in the lines
+    // they print about entries they tolerate.
     void Serialize(json& section);
-    void Deserialize(const json& section);
+    void Deserialize(const json& section, const std::string& source = "");
     // Loader thread: fills only the second pools. Throws on failure, and the caller then
     // does not call SwapBuffer.
-    void DeserializeAsync(const json& section);
+    void DeserializeAsync(const json& section, const std::string& source = "");
     // Main thread, after DeserializeAsync returned: the second pools become current, then
     // the actions the load left for the main thread run.
     void SwapBuffer();
@@ -293,9 +294,15 @@ void GameObject::AddComponent()
 template <typename T>
 T* GameObject::AddComponent(T* component)
 {
-    m_components.emplace(TypeInfo(typeid(T)), component);
+    EnterComponent(component);
     Wire(component);
     return component;
+}
+
+template <typename T>
+void GameObject::EnterComponent(T* component)
+{
+    m_components.emplace(TypeInfo(typeid(T)), component);
 }
 
 template <typename T>

@@ -3,10 +3,8 @@
 #include "Components/Transform.h"
 #include "Core/JsonFile.h"
 #include "Core/Window.h"
-#include "Platform/PlatformPath.h"
 #include "System/GameObjects/LevelValidator.h"
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -176,13 +174,20 @@ void GameObjectFactory::RefreshArchetypeList(Window* window)
 void GameObjectFactory::LoadArchetype(const std::string& name)
 {
     const std::string path = ArchetypePath(name);
-    std::ifstream file(PlatformPath::ToNativePath(path), std::ios::binary);
-    if (!file)
-        throw OEException(OEException::NOT_FOUND, path + " Not Found");
     json document;
+    std::string error;
+    switch (ReadJsonFile(path, document, error))
+    {
+    case JsonReadResult::Missing:
+        throw OEException(OEException::NOT_FOUND, path + " Not Found");
+    case JsonReadResult::Unreadable:
+    case JsonReadResult::Invalid:
+        throw MalformedLevel(error);
+    case JsonReadResult::Ok:
+        break;
+    }
     try
     {
-        document = json::parse(file);
         LevelValidator::CheckArchetype(document);
     }
     catch (const std::exception& e)

@@ -67,7 +67,7 @@ void Graphics::LevelSerialize(json& section) const
 void Graphics::CheckLevelSection(json const& section)
 {
     if (!section.is_null() && !section.is_object())
-        throw std::invalid_argument("the Graphics section is not an object");
+        throw std::invalid_argument("\"Graphics\" is not an object");
 }
 
 void Graphics::LevelDeserialize(json const& section)
