@@ -32,9 +32,12 @@ JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string
     }
 }
 
-bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd)
+bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, int indent)
 {
     namespace fs = std::filesystem;
+    std::string text = document.dump(indent);
+    if (lineEnd)
+        text += '\n';
     const fs::path target(PlatformPath::ToNativePath(path));
     fs::path temporary = target;
     temporary += ".tmp";
@@ -42,9 +45,7 @@ bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd)
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (!file.is_open())
             return false;
-        file << document.dump(kJsonIndent);
-        if (lineEnd)
-            file << '\n';
+        file << text;
         file.flush();
         if (!file)
         {

@@ -163,6 +163,27 @@ std::string LuaRef::ToString() const
     return result;
 }
 
+void LuaRef::CheckArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_handle && (!value.m_handle->life->open || value.m_handle->life->main != L))
+        throw std::logic_error("a reference passed to a call on another Lua state");
+}
+
+void LuaRef::PushArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_handle)
+        value.PushRaw(L);
+    else
+        lua_pushnil(L);
+}
+
+void LuaRef::ThrowCallError(lua_State* L)
+{
+    std::string text = Detail::ErrorText(L, -1);
+    lua_pop(L, 1);
+    throw LuaException(text);
+}
+
 std::vector<std::pair<LuaRef, LuaRef>> LuaRef::Entries() const
 {
     std::vector<std::pair<LuaRef, LuaRef>> entries;

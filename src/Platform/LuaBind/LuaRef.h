@@ -68,6 +68,12 @@ public:
     template <class... A>
     LuaRef operator()(const A&... arguments) const;
 
+    // Calls the value for its effect, for calls made every frame: one protected call, no
+    // result kept, nothing allocated. The arguments are numbers, booleans and references
+    // of this state, which push without raising; an error throws LuaException.
+    template <class... A>
+    void Call(const A&... arguments) const;
+
     // Every key and value of a table, in traversal order.
     std::vector<std::pair<LuaRef, LuaRef>> Entries() const;
 
@@ -82,6 +88,21 @@ private:
     // test(L) with the value on top of L; `unbound` when bound to no state.
     template <class R, class F>
     R Peek(R unbound, F&& test) const;
+
+    // Call's arguments: checked before anything is pushed, then pushed raw.
+    template <class V>
+    static void CheckArgument(lua_State*, const V&)
+    {
+        static_assert(std::is_arithmetic_v<V>, "Call takes numbers, booleans and references");
+    }
+    static void CheckArgument(lua_State* L, const LuaRef& value);
+    template <class V>
+    static void PushArgument(lua_State* L, const V& value)
+    {
+        Stack<V>::Push(L, value);
+    }
+    static void PushArgument(lua_State* L, const LuaRef& value);
+    [[noreturn]] static void ThrowCallError(lua_State* L);
 
     std::shared_ptr<Handle> m_handle;
 };
@@ -181,5 +202,18 @@ LuaRef LuaRef::operator()(const A&... arguments) const
         (Detail::PushValue(S, arguments), ...);
         lua_call(S, static_cast<int>(sizeof...(A)), 1);
     });
+}
+
+template <class... A>
+void LuaRef::Call(const A&... arguments) const
+{
+    lua_State* L = OpenState();
+    (CheckArgument(L, arguments), ...);
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 1))
+        throw LuaException("Lua stack overflow");
+    PushRaw(L);
+    (PushArgument(L, arguments), ...);
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, 0) != LUA_OK)
+        ThrowCallError(L);
 }
 } // namespace OrvaneEngine::LuaBind

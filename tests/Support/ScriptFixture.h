@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Components/ScriptComponent.h"
+#include "Core/BuildKind.h"
+#include "Platform/LuaBind/LuaBind.h"
+#include "System/Script/ScriptManager.h"
+
+#include "Support/FactoryFixture.h"
+#include "Support/ScopedBuildKind.h"
+#include "Support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace OrvaneEngine::Testing
+{
+// A real script manager over a factory with its pools, as the given deliverable, in a fresh
+// working directory. Scripts are written to its "Scripts\" folder, where the game program
+// looks, and entered in the library's script list under that folder.
+class ScriptFixture : public FactoryFixture
+{
+protected:
+    explicit ScriptFixture(BuildKind kind = BuildKind::SharedLibrary) : m_kind(kind)
+    {
+        scripts.SetGameObjectFactory(&factory);
+        scripts.SetSystemEventManager(&systemEvents);
+        factory.SetScriptManager(&scripts);
+        scripts.InitializeSystem();
+        L = scripts.GetLuaState();
+    }
+    // The components go while their manager is there.
+    ~ScriptFixture() override { factory.ClearFactory(); }
+
+    void WriteScript(const std::string& name, const std::string& text)
+    {
+        work.WriteFile("Scripts/" + name, text);
+        scripts.AddScript("Scripts\\", name);
+    }
+
+    // A new object named name with a script component attached to the given scripts.
+    ScriptComponent* MakeScripted(const std::string& name, std::initializer_list<std::string> attached)
+    {
+        GameObject* object = Make(name);
+        object->AddComponent<ScriptComponent>();
+        ScriptComponent* script = object->GetComponent<ScriptComponent>();
+        for (const std::string& file : attached)
+            script->GetScripts().push_back(file);
+        return script;
+    }
+
+    // Runs a chunk in the global environment; the error message, or "" when it ran.
+    std::string Run(const std::string& code)
+    {
+        const int top = lua_gettop(L);
+        std::string error;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
+            error = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return error;
+    }
+
+    LuaBind::LuaRef Eval(const std::string& expression)
+    {
+        const std::string code = "return " + expression;
+        const int top = lua_gettop(L);
+        LuaBind::LuaRef result;
+        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
+            result = LuaBind::LuaRef::FromStack(L, -1);
+        else
+            ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    }
+
+    std::string Text(const std::string& expression) { return Eval(expression).ToString(); }
+
+    // The message of the OEException that call throws, "" when it throws none.
+    template <typename Call>
+    static std::string ErrorOf(Call&& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const OEException& e)
+        {
+            return e.what();
+        }
+        return "";
+    }
+
+    ScopedBuildKind m_kind;
+    OrvaneTest::TempDirectory work{true};
+    ScriptManager scripts;
+    lua_State* L = nullptr;
+};
+
+// The same over both deliverables.
+class BothBuilds : public ScriptFixture, public ::testing::WithParamInterface<BuildKind>
+{
+protected:
+    BothBuilds() : ScriptFixture(GetParam()) {}
+    bool Game() const { return GetParam() == BuildKind::GameProgram; }
+};
+
+inline std::string BuildName(const ::testing::TestParamInfo<BuildKind>& info)
+{
+    return info.param == BuildKind::GameProgram ? "Game" : "Library";
+}
+}
