@@ -40,7 +40,7 @@ OEException ScriptFailure(const std::exception& e, const std::string& script)
 }
 }
 
-ScriptComponent::ScriptComponent() : m_record(json::object()), m_registeredEvents(kRegisteredEventCount, false) {}
+ScriptComponent::ScriptComponent() : m_registeredEvents(kRegisteredEventCount, false), m_record(json::object()) {}
 
 ScriptComponent::~ScriptComponent() = default;
 
@@ -59,10 +59,17 @@ bool ScriptComponent::IsPlaying() const
     return GetOwner() && GetOwner()->GetGameObjectFactory() && GetOwner()->GetGameObjectFactory()->IfGameRunning();
 }
 
-void ScriptComponent::Destroy()
+void ScriptComponent::DropCallbacks()
 {
     ++m_epoch;
+    if (m_walks)
+        m_retired.push_back(std::move(m_callbacks));
     m_callbacks.clear();
+}
+
+void ScriptComponent::Destroy()
+{
+    DropCallbacks();
     ClearScripts();
     m_environment.reset();
     m_self = LuaRef();
@@ -125,7 +132,7 @@ void ScriptComponent::PostDeserializeArchetype()
         try
         {
             LoadScript(name);
-            ReplaceExposeVariables(name, m_callbacks.at(name)->entries[Entry::Table]);
+            ReplaceExposeVariables(name, m_callbacks.at(name).entries[Entry::Table]);
         }
         catch (const OEException& e)
         {
@@ -174,18 +181,20 @@ void ScriptComponent::LoadScript(const std::string& name)
     {
         if (!m_scriptManager || !m_environment)
             throw std::logic_error("the script component has no environment");
-        auto record = std::make_shared<ScriptCallbacks>();
-        record->script = name;
-        LuaRef& table = record->entries[Entry::Table];
+        ScriptCallbacks record;
+        LuaRef& table = record.entries[Entry::Table];
         table = m_scriptManager->AddScript(*m_environment, name);
         if (!table.IsTable())
             throw OEException(OEException::SCRIPT_ERROR, table.ToString());
         for (unsigned i = Entry::Initialize; i < Entry::kEntries; ++i)
         {
-            record->entries[i] = table.Get(ScriptCallbacks::kNames[i]);
-            record->isFunction[i] = record->entries[i].IsFunction();
+            // Undefined callbacks hold no registry slot: the slots in use stay few and close.
+            LuaRef callback = table.Get(ScriptCallbacks::kNames[i]);
+            if (!callback.IsNil())
+                record.entries[i] = std::move(callback);
+            record.isFunction[i] = record.entries[i].IsFunction();
         }
-        record->serial = m_loads++;
+        record.serial = m_loads++;
         m_callbacks.try_emplace(name, std::move(record));
         m_loadedScripts.push_back(name);
         ReadExposeVariables(name);
@@ -209,14 +218,24 @@ void ScriptComponent::ForEachScript(Entry entry, Call&& call)
 {
     const unsigned epoch = m_epoch;
     const unsigned loaded = m_loads;
-    // Between epochs the map only grows, so the iterator survives the calls; a record kept
-    // by copy outlives a call that clears the map.
+    // Between epochs the map only grows, so the iterator survives the calls; a map emptied
+    // meanwhile is retired until the outermost walk ends, so the running record stays.
+    struct Walk
+    {
+        ScriptComponent& component;
+        explicit Walk(ScriptComponent& c) : component(c) { ++component.m_walks; }
+        ~Walk()
+        {
+            if (--component.m_walks == 0)
+                component.m_retired.clear();
+        }
+    } walk(*this);
     for (auto it = m_callbacks.begin(); it != m_callbacks.end(); ++it)
     {
-        if (!it->second->IsFunction(entry) || it->second->serial >= loaded)
+        ScriptCallbacks& record = it->second;
+        if (!record.IsFunction(entry) || record.serial >= loaded)
             continue;
-        const std::shared_ptr<ScriptCallbacks> record = it->second;
-        call(*record);
+        call(it->first, record);
         if (m_epoch != epoch)
             return;
     }
@@ -225,21 +244,21 @@ void ScriptComponent::ForEachScript(Entry entry, Call&& call)
 void ScriptComponent::InitializeS()
 {
     InitalizeScripts(m_scriptManager);
-    ForEachScript(Entry::Initialize, [&](ScriptCallbacks& script) {
+    ForEachScript(Entry::Initialize, [&](const std::string& name, ScriptCallbacks& script) {
         try
         {
-            ReplaceExposeVariables(script.script, script.entries[Entry::Table]);
+            ReplaceExposeVariables(name, script.entries[Entry::Table]);
         }
         catch (const std::exception& e)
         {
-            throw ScriptFailure(e, script.script);
+            throw ScriptFailure(e, name);
         }
     });
 }
 
 void ScriptComponent::CallInitFunction()
 {
-    ForEachScript(Entry::Initialize, [](ScriptCallbacks& script) {
+    ForEachScript(Entry::Initialize, [](const std::string& name, ScriptCallbacks& script) {
         try
         {
             script.entries[Entry::Initialize].Call();
@@ -247,21 +266,21 @@ void ScriptComponent::CallInitFunction()
         catch (const std::exception& e)
         {
             std::cout << "Script Error : " << e.what() << std::endl;
-            throw PrintedScriptError(OEException::SCRIPT_ERROR, std::string(e.what()) + " from " + script.script);
+            throw PrintedScriptError(OEException::SCRIPT_ERROR, std::string(e.what()) + " from " + name);
         }
     });
 }
 
 void ScriptComponent::PostInitialize()
 {
-    ForEachScript(Entry::PostInitialize, [](ScriptCallbacks& script) {
+    ForEachScript(Entry::PostInitialize, [](const std::string& name, ScriptCallbacks& script) {
         try
         {
             script.entries[Entry::PostInitialize].Call();
         }
         catch (const std::exception& e)
         {
-            throw ScriptFailure(e, script.script);
+            throw ScriptFailure(e, name);
         }
     });
 }
@@ -269,9 +288,9 @@ void ScriptComponent::PostInitialize()
 void ScriptComponent::Update(float dt)
 {
     Profiler* profiler = m_scriptManager && !IsGameBuild() ? m_scriptManager->GetProfiler() : nullptr;
-    ForEachScript(Entry::Update, [&](ScriptCallbacks& script) {
+    ForEachScript(Entry::Update, [&](const std::string& name, ScriptCallbacks& script) {
         if (profiler)
-            profiler->ResumeSection<ScriptManager>(script.script);
+            profiler->ResumeSection<ScriptManager>(name);
         try
         {
             script.entries[Entry::Update].Call(dt, m_self);
@@ -279,11 +298,11 @@ void ScriptComponent::Update(float dt)
         catch (const std::exception& e)
         {
             if (profiler)
-                profiler->EndSection<ScriptManager>(script.script);
-            throw ScriptFailure(e, script.script);
+                profiler->EndSection<ScriptManager>(name);
+            throw ScriptFailure(e, name);
         }
         if (profiler)
-            profiler->EndSection<ScriptManager>(script.script);
+            profiler->EndSection<ScriptManager>(name);
     });
 }
 
@@ -318,8 +337,7 @@ void ScriptComponent::RemoveScript(const std::string& name)
 
 void ScriptComponent::RefreshScripts()
 {
-    ++m_epoch;
-    m_callbacks.clear();
+    DropCallbacks();
     m_loadedScripts.clear();
     m_registeredEvents.assign(kRegisteredEventCount, false);
     MakeEnvironment(m_scriptManager, m_scripts.empty() ? std::string() : m_scripts.front());
@@ -359,8 +377,7 @@ void ScriptComponent::ClearScripts()
 
 void ScriptComponent::CleanEnvironment()
 {
-    ++m_epoch;
-    m_callbacks.clear();
+    DropCallbacks();
     ClearScripts();
     m_environment.reset();
     m_self = LuaRef();
@@ -401,7 +418,7 @@ void ScriptComponent::RegisterWindowCloseEvent() { Subscribe(15, SystemEvents(),
 
 void ScriptComponent::Notify(Entry entry)
 {
-    ForEachScript(entry, [entry](ScriptCallbacks& script) {
+    ForEachScript(entry, [entry](const std::string&, ScriptCallbacks& script) {
         try
         {
             script.entries[entry].Call();
@@ -416,7 +433,7 @@ void ScriptComponent::Notify(Entry entry)
 template <typename E>
 void ScriptComponent::Notify(Entry entry, E* event)
 {
-    ForEachScript(entry, [entry, event](ScriptCallbacks& script) {
+    ForEachScript(entry, [entry, event](const std::string&, ScriptCallbacks& script) {
         try
         {
             // Events are pooled: what a script keeps of one must not read the next.
@@ -457,7 +474,7 @@ void ScriptComponent::HandleWindowClose(WindowCloseEvent*)
 {
     try
     {
-        ForEachScript(Entry::OnWindowClose, [](ScriptCallbacks& script) {
+        ForEachScript(Entry::OnWindowClose, [](const std::string& name, ScriptCallbacks& script) {
             try
             {
                 script.entries[Entry::OnWindowClose].Call();
@@ -465,9 +482,9 @@ void ScriptComponent::HandleWindowClose(WindowCloseEvent*)
             catch (const std::exception& e)
             {
                 if (IsGameBuild())
-                    throw ScriptFailure(e, script.script);
+                    throw ScriptFailure(e, name);
                 // The file keeps the last failure of the walk.
-                std::ofstream("ScriptError.txt", std::ios::trunc) << e.what() << " from " << script.script << '\n';
+                std::ofstream("ScriptError.txt", std::ios::trunc) << e.what() << " from " << name << '\n';
             }
         });
     }

@@ -51,7 +51,7 @@ class ScriptComponent : public Component
 {
 public:
     static constexpr unsigned kRegisteredEventCount = 20;
-    using CallbackMap = std::map<std::string, std::shared_ptr<ScriptCallbacks>>;
+    using CallbackMap = std::map<std::string, ScriptCallbacks>;
 
     ScriptComponent();
     // Releases its references into Lua; touches neither the owner nor the script manager,
@@ -162,10 +162,12 @@ private:
     // the error of the script it is made for.
     void MakeEnvironment(ScriptManager* manager, const std::string& script);
     void MakeEnvironmentIfMissing(const std::string& script);
-    // Calls call(record) for each script loaded when the walk starts whose entry is a
-    // function, in name order; stops after a call that changed the epoch.
+    // Calls call(name, record) for each script loaded when the walk starts whose entry is
+    // a function, in name order; stops after a call that changed the epoch.
     template <typename Call>
     void ForEachScript(ScriptCallbacks::Entry entry, Call&& call);
+    // Empties the callback map; during a walk its records are kept until the walk ends.
+    void DropCallbacks();
     // Every script's callback without an argument, or with the event; failures dropped.
     void Notify(ScriptCallbacks::Entry entry);
     template <typename E>
@@ -176,20 +178,24 @@ private:
     EventManager* SystemEvents() const;
     bool IsPlaying() const;
 
-    json m_record;
-    EventListener m_listener;
-    std::shared_ptr<LuaBind::LuaRef> m_environment;
+    // What every frame reads comes first, beside the base's flags.
+    CallbackMap m_callbacks;
     // This component as a script sees it, made with the environment: no frame allocates it.
     LuaBind::LuaRef m_self;
-    std::list<std::string> m_scripts;
-    std::list<std::string> m_loadedScripts;
-    CallbackMap m_callbacks;
-    std::vector<bool> m_registeredEvents;
     ScriptManager* m_scriptManager = nullptr;
     // Scripts loaded so far: the serial of the next record.
     unsigned m_loads = 0;
     // Moves on whenever the scripts are cleared or the component is destroyed, so that a
     // walk knows its records are gone.
     unsigned m_epoch = 0;
+    unsigned m_walks = 0;
+    // Maps emptied during a walk, whose records a call may still be running from.
+    std::vector<CallbackMap> m_retired;
+    std::shared_ptr<LuaBind::LuaRef> m_environment;
+    std::list<std::string> m_scripts;
+    std::list<std::string> m_loadedScripts;
+    std::vector<bool> m_registeredEvents;
+    EventListener m_listener;
+    json m_record;
 };
 }

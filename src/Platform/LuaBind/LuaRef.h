@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,14 @@ namespace OrvaneEngine::LuaBind
 {
 namespace Detail
 {
-struct StateLife;
+// Shared by the references of one state; cleared when the state closes, so
+// that a reference released later does not touch freed memory.
+struct StateLife
+{
+    explicit StateLife(lua_State* main) : main(main) {}
+    lua_State* main;
+    std::atomic<bool> open{true};
+};
 }
 
 // A reference from C++ to one Lua value, kept in the registry. Copies share
@@ -80,7 +88,9 @@ public:
 private:
     struct Handle;
 
-    lua_State* OpenState() const; // throws when closed or unbound
+    // Throws when closed or unbound. Inline, as every operation starts with it.
+    lua_State* OpenState() const;
+    [[noreturn]] void ThrowUnusable() const;
     void PushRaw(lua_State* L) const;
     static LuaRef Pop(lua_State* L); // inside a protected body only
     template <class F>
@@ -102,10 +112,53 @@ private:
         Stack<V>::Push(L, value);
     }
     static void PushArgument(lua_State* L, const LuaRef& value);
+    [[noreturn]] static void ThrowForeignArgument();
     [[noreturn]] static void ThrowCallError(lua_State* L);
 
     std::shared_ptr<Handle> m_handle;
 };
+
+// One registry slot and the life of its state.
+struct LuaRef::Handle
+{
+    explicit Handle(std::shared_ptr<Detail::StateLife> life) : life(std::move(life)) {}
+    ~Handle()
+    {
+        if (ref != LUA_NOREF && life->open)
+            luaL_unref(life->main, LUA_REGISTRYINDEX, ref);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    std::shared_ptr<Detail::StateLife> life;
+    int ref = LUA_NOREF;
+};
+
+inline lua_State* LuaRef::OpenState() const
+{
+    if (!m_handle || !m_handle->life->open.load(std::memory_order_acquire))
+        ThrowUnusable();
+    return m_handle->life->main;
+}
+
+inline void LuaRef::PushRaw(lua_State* L) const
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handle->ref);
+}
+
+inline void LuaRef::CheckArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_handle && (!value.m_handle->life->open.load(std::memory_order_acquire) || value.m_handle->life->main != L))
+        ThrowForeignArgument();
+}
+
+inline void LuaRef::PushArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_handle)
+        value.PushRaw(L);
+    else
+        lua_pushnil(L);
+}
 
 template <>
 struct Stack<LuaRef>

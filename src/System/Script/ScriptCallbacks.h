@@ -3,7 +3,6 @@
 #include "Platform/LuaBind/LuaRef.h"
 
 #include <array>
-#include <string>
 
 namespace OrvaneEngine
 {
@@ -46,9 +45,9 @@ struct ScriptCallbacks
 
     bool IsFunction(Entry entry) const { return isFunction[entry]; }
 
-    std::string script;  // the file name it was loaded from
+    // What a frame's walk reads first comes first.
+    std::array<bool, kEntries> isFunction{};
     unsigned serial = 0; // its place in its component's load order
     std::array<LuaBind::LuaRef, kEntries> entries;
-    std::array<bool, kEntries> isFunction{};
 };
 }

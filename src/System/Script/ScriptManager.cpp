@@ -6,6 +6,7 @@
 #include "Core/Profiler.h"
 #include "Platform/PlatformPath.h"
 #include "System/GameObjects/GameObjectFactory.h"
+#include "System/GameObjects/PoolWalk.h"
 #include "System/Script/ScriptError.h"
 #include "System/Script/ScriptPrelude.h"
 
@@ -133,20 +134,19 @@ void ScriptManager::Update(float dt)
     Factory<ScriptComponent>* pool = ScriptPool();
     if (!pool || !m_state)
         return;
-    // end() is asked at every step: a page added by a script is walked too.
-    for (auto it = pool->begin(); it != pool->end(); ++it)
-    {
-        if (!it->GetIfEnabled())
-            continue;
+    // A component made during the walk on a new page starts updating with the next frame.
+    WalkPagesOfNow(*pool, [this, dt](ScriptComponent& component) {
+        if (!component.GetIfEnabled())
+            return;
         try
         {
-            it->Update(dt);
+            component.Update(dt);
         }
         catch (const OEException&)
         {
             ReportScriptError(std::current_exception());
         }
-    }
+    });
 }
 
 LuaRef ScriptManager::AddScript(LuaRef environment, const std::string& name)
@@ -201,26 +201,25 @@ void ScriptManager::InitializeScripts()
     Factory<ScriptComponent>* pool = ScriptPool();
     if (!pool)
         return;
-    for (auto it = pool->begin(); it != pool->end(); ++it)
-    {
-        if (!it->GetIfAlive())
-            continue;
-        it->SetScriptManager(this);
-        it->InitializeS();
-    }
-    for (auto it = pool->begin(); it != pool->end(); ++it)
-        if (it->GetIfAlive())
-            it->CallInitFunction();
+    WalkPagesOfNow(*pool, [this](ScriptComponent& component) {
+        if (!component.GetIfAlive())
+            return;
+        component.SetScriptManager(this);
+        component.InitializeS();
+    });
+    WalkPagesOfNow(*pool, [](ScriptComponent& component) {
+        if (component.GetIfAlive())
+            component.CallInitFunction();
+    });
 }
 
 void ScriptManager::PostInitializeScripts()
 {
-    Factory<ScriptComponent>* pool = ScriptPool();
-    if (!pool)
-        return;
-    for (auto it = pool->begin(); it != pool->end(); ++it)
-        if (it->GetIfAlive())
-            it->PostInitialize();
+    if (Factory<ScriptComponent>* pool = ScriptPool())
+        WalkPagesOfNow(*pool, [](ScriptComponent& component) {
+            if (component.GetIfAlive())
+                component.PostInitialize();
+        });
 }
 
 void ScriptManager::StartLevelScripts()
@@ -239,8 +238,7 @@ void ScriptManager::StartLevelScripts()
 void ScriptManager::CleanEnvironments()
 {
     if (Factory<ScriptComponent>* pool = ScriptPool())
-        for (auto it = pool->begin(); it != pool->end(); ++it)
-            it->CleanEnvironment();
+        WalkPagesOfNow(*pool, [](ScriptComponent& component) { component.CleanEnvironment(); });
     SetCollectionDone(false);
     if (m_state)
         lua_gc(m_state, LUA_GCCOLLECT, 0);
