@@ -3,47 +3,17 @@
 #include "System/Event/EventListener.h"
 #include "System/Event/EventManager.h"
 
+// Every heap allocation of the process, the queues' pages included.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
-
-// Every heap allocation of the process, the queues' pages included.
-static std::atomic<long long> g_allocations{0};
-
-static void* CountedAlloc(std::size_t size, std::size_t align = 0)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = align > alignof(std::max_align_t)
-                  ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                  : std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return CountedAlloc(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return CountedAlloc(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return CountedAlloc(size); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace OrvaneEngine;
 
@@ -156,10 +126,10 @@ void RunRounds(benchmark::State& state)
     for (int i = 0; i < 8; ++i)
         runRound();
 
-    const long long before = g_allocations.load();
+    const long long before = static_cast<long long>(OrvaneBench::Allocations());
     for (auto _ : state)
         runRound();
-    const long long allocations = g_allocations.load() - before;
+    const long long allocations = static_cast<long long>(OrvaneBench::Allocations()) - before;
 
     stop.store(true);
     for (std::thread& t : threads)

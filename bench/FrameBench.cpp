@@ -4,32 +4,9 @@
 #include "Core/Orvane.h"
 #include "Core/Window.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -63,10 +40,10 @@ static void BM_PlayedFrame(benchmark::State& state)
     }
     OrvaneEngine::Orvane& engine = *playing;
 
-    const unsigned long long before = g_allocations.load();
+    const unsigned long long before = OrvaneBench::Allocations();
     for (auto _ : state)
         engine.RunEngine();
-    const unsigned long long allocations = g_allocations.load() - before;
+    const unsigned long long allocations = OrvaneBench::Allocations() - before;
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();

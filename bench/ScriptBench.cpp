@@ -9,37 +9,15 @@
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/Script/ScriptManager.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace
-{
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -97,11 +75,11 @@ void BM_ScriptManagerUpdate(benchmark::State& state)
     ScriptedScene scene(kComponents);
     for (int i = 0; i < 10; ++i)
         scene.scripts.Update(1.0f / 60.0f);
-    const unsigned long long before = g_allocations.load();
+    const unsigned long long before = OrvaneBench::Allocations();
     for (auto _ : state)
         scene.scripts.Update(1.0f / 60.0f);
     state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(OrvaneBench::Allocations() - before) / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kComponents);
 }
 BENCHMARK(BM_ScriptManagerUpdate)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include "System/Script/ScriptManager.h"
 
 #include "Support/FactoryFixture.h"
+#include "Support/LuaChunks.h"
 #include "Support/ScopedBuildKind.h"
 #include "Support/TempDirectory.h"
 
@@ -51,30 +52,11 @@ protected:
     }
 
     // Runs a chunk in the global environment; the error message, or "" when it ran.
-    std::string Run(const std::string& code)
-    {
-        const int top = lua_gettop(L);
-        std::string error;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
-            error = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return error;
-    }
-
-    LuaBind::LuaRef Eval(const std::string& expression)
-    {
-        const std::string code = "return " + expression;
-        const int top = lua_gettop(L);
-        LuaBind::LuaRef result;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK)
-            result = LuaBind::LuaRef::FromStack(L, -1);
-        else
-            ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
-        lua_settop(L, top);
-        return result;
-    }
-
+    std::string Run(const std::string& code) { return OrvaneTest::RunChunk(L, code); }
+    LuaBind::LuaRef Eval(const std::string& expression) { return OrvaneTest::EvalChunk(L, expression); }
     std::string Text(const std::string& expression) { return Eval(expression).ToString(); }
+    // Expressions and the tostring of their values.
+    void ExpectValues(std::initializer_list<OrvaneTest::LuaCase> cases) { OrvaneTest::ExpectValues(L, cases); }
 
     // The message of the OEException that call throws, "" when it throws none.
     template <typename Call>

@@ -99,15 +99,6 @@ void AddComponentEntries(Class<Self>& c, bool withDecal)
         remove.template operator()<Decal>();
 }
 
-// Null for none, for an id outside the pool and for a dead slot.
-GameObject* Resolve(const OEGORef& ref)
-{
-    GameObjectFactory* factory = OEGORef::pGOFactory;
-    if (!ref || !factory || !factory->GetGameObjectPool().contains(ref.GetID()))
-        return nullptr;
-    GameObject* object = ref.Get();
-    return object->GetIfAlive() ? object : nullptr;
-}
 }
 
 void RegisterGameObjectBindings(lua_State* L)
@@ -146,7 +137,7 @@ void RegisterGameObjectBindings(lua_State* L)
     LuaBind::GetGlobalNamespace(L)
         .BeginClass<OEGORef>("OEGORef")
         .AddFunction("GetID", &OEGORef::GetID)
-        .AddFunction("Get", +[](const OEGORef& ref) { return Resolve(ref); })
+        .AddFunction("Get", &LiveObject)
         .EndClass();
 }
 

@@ -81,4 +81,13 @@ unsigned OGameObjectHandler::GetID() const
 {
     return IsValid() ? m_object->GetID() : GameObject::kNoId;
 }
+
+GameObject* LiveObject(const OEGORef& ref)
+{
+    GameObjectFactory* factory = OEGORef::pGOFactory;
+    if (!ref || !factory || !factory->GetGameObjectPool().contains(ref.GetID()))
+        return nullptr;
+    GameObject* object = ref.Get();
+    return object->GetIfAlive() ? object : nullptr;
+}
 }

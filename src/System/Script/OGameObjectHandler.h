@@ -69,4 +69,8 @@ private:
     GameObject* m_object = nullptr;
     unsigned m_serial = kNoSerial;
 };
+
+// The live object a reference designates; null for none, for an id outside the pool and for
+// a dead slot.
+GameObject* LiveObject(const OEGORef& ref);
 }

@@ -111,11 +111,7 @@ TEST_F(ObjectHandle, ScriptsSeeTheHandlesAndReferences)
     globals.Set("ref", OEGORef(object));
     globals.Set("none", OEGORef());
     globals.Set("object", object);
-    const struct
-    {
-        const char* expression;
-        const char* value;
-    } cases[] = {
+    ExpectValues({
         {"valid:IsValid()", "true"},
         {"valid:GetName()", "seen"},
         {"valid:Alive()", "true"},
@@ -133,9 +129,7 @@ TEST_F(ObjectHandle, ScriptsSeeTheHandlesAndReferences)
         {"object:FindChildByName('nobody')", "nil"},
         {"object:Parent()", "nil"},
         {"object.Owner", "nil"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Text(c.expression), c.value) << c.expression;
+    });
     EXPECT_NE(Run("empty:FindChildByName('x')").find("Object in script is null!"), std::string::npos);
     EXPECT_NE(Run("empty:Parent()").find("Object in script is null!"), std::string::npos);
     // The classes of later registrations fail as script errors until they are there.

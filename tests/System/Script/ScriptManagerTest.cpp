@@ -145,12 +145,14 @@ TEST_F(ScriptState, SecondInitializeSystemStartsFromAFreshState)
     scripts.InitializeScripts();
     scripts.Update(0.0f);
     ASSERT_EQ(Run("survivor = true"), "");
+    LuaRef old = LuaRef::Global(L, "survivor");
 
     scripts.InitializeSystem();
     L = scripts.GetLuaState();
     EXPECT_TRUE(script->GetEnvironment().IsNil());
     EXPECT_TRUE(script->GetCallbacks().empty());
     EXPECT_TRUE(LuaRef::Global(L, "survivor").IsNil());
+    EXPECT_THROW(old.ToString(), LuaBind::LuaException) << "references into the old state are dead";
 
     scripts.InitializeScripts();
     scripts.Update(0.0f);

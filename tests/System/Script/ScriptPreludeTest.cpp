@@ -10,12 +10,6 @@ namespace
 {
 using ScriptPrelude = ScriptFixture;
 
-struct Case
-{
-    const char* expression;
-    const char* value; // tostring of the result
-};
-
 TEST_F(ScriptPrelude, EdgeCases)
 {
     WriteScript("Evaluate.lua", "answer = 42");
@@ -36,7 +30,7 @@ TEST_F(ScriptPrelude, EdgeCases)
         inner = createSubEnvironment('inner', outer)
     )"),
               "");
-    const Case cases[] = {
+    ExpectValues({
         {"Queue.empty(q)", "true"},
         {"q.first", "2"},
         {"popped", "ab"},
@@ -66,9 +60,7 @@ TEST_F(ScriptPrelude, EdgeCases)
         {"RawGet({[0] = 'zero'})", "zero"},
         {"Setup()", "nil"},
         {"type(Serializable)", "table"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(c.expression), c.value) << c.expression;
+    });
 }
 
 TEST_F(ScriptPrelude, ErrorsAndAssertions)

@@ -59,11 +59,7 @@ TEST_F(SaveData, WhatSurvivesSavingAndReading)
 
     ASSERT_EQ(Run("for k in pairs(Serializable) do Serializable[k] = nil end"), "");
     scripts.DeserializeData();
-    const struct
-    {
-        const char* expression;
-        const char* value;
-    } cases[] = {
+    ExpectValues({
         {"math.type(Serializable.int)", "float"},
         {"Serializable.int", "5.0"},
         {"Serializable.text", "kept"},
@@ -79,9 +75,7 @@ TEST_F(SaveData, WhatSurvivesSavingAndReading)
         {"type(Serializable.fn)", "table"},
         {"Serializable['7']", "seven"},
         {"Serializable['1.5']", "half"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Text(c.expression), c.value) << c.expression;
+    });
 }
 
 TEST_F(SaveData, EmptyDataIsNullAndReadingItSetsNothing)
