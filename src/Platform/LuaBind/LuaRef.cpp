@@ -57,6 +57,8 @@ LuaRef LuaRef::Pop(lua_State* L)
     LuaRef result;
     result.m_handle = std::make_shared<Handle>(Detail::LifeOf(L));
     result.m_handle->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    result.m_life = result.m_handle->life.get();
+    result.m_ref = result.m_handle->ref;
     return result;
 }
 
@@ -90,7 +92,7 @@ LuaRef LuaRef::FromStack(lua_State* L, int index)
 
 lua_State* LuaRef::State() const
 {
-    return m_handle ? m_handle->life->main : nullptr;
+    return m_life ? m_life->main : nullptr;
 }
 
 void LuaRef::ThrowUnusable() const

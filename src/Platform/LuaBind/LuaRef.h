@@ -116,6 +116,10 @@ private:
     [[noreturn]] static void ThrowCallError(lua_State* L);
 
     std::shared_ptr<Handle> m_handle;
+    // Copies of the handle's slot and life, so that using the reference reads no other
+    // memory (the handle keeps both valid).
+    Detail::StateLife* m_life = nullptr;
+    int m_ref = LUA_NOREF;
 };
 
 // One registry slot and the life of its state.
@@ -136,25 +140,25 @@ struct LuaRef::Handle
 
 inline lua_State* LuaRef::OpenState() const
 {
-    if (!m_handle || !m_handle->life->open.load(std::memory_order_acquire))
+    if (!m_life || !m_life->open.load(std::memory_order_acquire))
         ThrowUnusable();
-    return m_handle->life->main;
+    return m_life->main;
 }
 
 inline void LuaRef::PushRaw(lua_State* L) const
 {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handle->ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
 }
 
 inline void LuaRef::CheckArgument(lua_State* L, const LuaRef& value)
 {
-    if (value.m_handle && (!value.m_handle->life->open.load(std::memory_order_acquire) || value.m_handle->life->main != L))
+    if (value.m_life && (!value.m_life->open.load(std::memory_order_acquire) || value.m_life->main != L))
         ThrowForeignArgument();
 }
 
 inline void LuaRef::PushArgument(lua_State* L, const LuaRef& value)
 {
-    if (value.m_handle)
+    if (value.m_life)
         value.PushRaw(L);
     else
         lua_pushnil(L);
@@ -187,7 +191,7 @@ LuaRef LuaRef::FromValue(lua_State* L, const V& value)
 template <class R, class F>
 R LuaRef::Peek(R unbound, F&& test) const
 {
-    if (!m_handle)
+    if (!m_life)
         return unbound;
     lua_State* L = OpenState();
     PushRaw(L);

@@ -287,7 +287,8 @@ TEST_P(ScriptStartup, LoadErrorsNameTheScript)
 
 TEST_P(ScriptStartup, AddScriptBranches)
 {
-    WriteScript("Added.lua", "_G.loads = (_G.loads or 0) + 1\nfunction Initialize() _G.started = true end");
+    WriteScript("Added.lua", "_G.loads = (_G.loads or 0) + 1\nfunction Initialize() _G.started = true end\n"
+                             "function Update() _G.updates = (_G.updates or 0) + 1 end");
     ScriptComponent* script = MakeScripted("o", {});
 
     // Editing in the library only records the name; the game program always plays.
@@ -306,7 +307,9 @@ TEST_P(ScriptStartup, AddScriptBranches)
     EXPECT_TRUE(playing->GetEnvironment().Get("Added").IsTable());
     playing->RemoveScript("Added.lua");
     EXPECT_TRUE(playing->GetScripts().empty());
-    EXPECT_EQ(playing->GetLoadedScripts(), std::list<std::string>{"Added.lua"}) << "it runs on until a reload";
+    EXPECT_EQ(playing->GetLoadedScripts(), std::list<std::string>{"Added.lua"});
+    playing->Update(0.0f);
+    EXPECT_EQ(Text("updates"), "1") << "a removed script runs on until a reload";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptStartup, testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
