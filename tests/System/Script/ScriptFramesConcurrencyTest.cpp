@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace OrvaneEngine;
 using LuaBind::LuaRef;
@@ -45,8 +48,10 @@ public:
         return true;
     }
 
-    // Objects named after their one script each, saved as a level and loaded by it.
-    void LoadLevelOf(std::initializer_list<std::pair<const char*, const char*>> objects)
+    using Objects = std::initializer_list<std::pair<const char*, const char*>>;
+
+    // Objects named after their one script each, saved as the level file.
+    void SaveLevelOf(Objects objects, const std::string& file)
     {
         for (const auto& [name, script] : objects)
         {
@@ -58,7 +63,31 @@ public:
         json document;
         Factory().Serialize(document["GameObjectFactory"]);
         document["Graphics"] = json::object();
-        WriteFile("Levels/scripted.lvl", document.dump(4));
+        WriteFile(file, document.dump(4));
+    }
+
+    // Plays n frames; the script errors the host heard of.
+    std::vector<std::string> Frames(int n)
+    {
+        std::vector<std::string> errors;
+        for (int i = 0; i < n; ++i)
+        {
+            try
+            {
+                engine->RunEngine();
+            }
+            catch (const OEException& e)
+            {
+                errors.push_back(e.what());
+            }
+        }
+        return errors;
+    }
+
+    // The same, loaded.
+    void LoadLevelOf(Objects objects)
+    {
+        SaveLevelOf(objects, "Levels/scripted.lvl");
         engine->GetGSM().LoadLevel("Levels\\scripted.lvl");
         ASSERT_TRUE(PlayUntil([&] { return engine->GetGSM().GetLevel().GetLevelName() == "Levels\\scripted.lvl"; }));
     }
@@ -121,39 +150,48 @@ TEST_P(ScriptFramesConcurrency, AScriptFailingEveryFrameBreaksNoFrame)
     host.LoadLevelOf({{"broken", "Broken.lua"}, {"counter", "Counter.lua"}});
     lua_State* L = host.Scripts().GetLuaState();
 
-    const auto frames = [&](int n) {
-        int thrown = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            try
-            {
-                host.engine->RunEngine();
-            }
-            catch (const OEException& e)
-            {
-                EXPECT_STREQ(e.what(), "every frame from Broken.lua");
-                ++thrown;
-            }
-        }
-        return thrown;
-    };
     testing::internal::CaptureStdout();
-    frames(200);
+    host.Frames(200);
     const int heap = lua_gc(L, LUA_GCCOUNT, 0);
     const unsigned objects = host.Factory().GetGameObjectPool().capacity();
     const unsigned components = host.Factory().GetComponentPool<ScriptComponent>().capacity();
     const int count = host.Global("count").Cast<int>();
     const unsigned updates = host.engine->GetGraphics()->GetUpdateCount();
 
-    const int thrown = frames(2000);
+    const std::vector<std::string> errors = host.Frames(2000);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(thrown, Game() ? 0 : 2000) << "the library's host hears of each, once its frame is over";
+    EXPECT_EQ(errors.size(), Game() ? 0u : 2000u) << "the library's host hears of each, once its frame is over";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "every frame from Broken.lua"), std::ptrdiff_t(errors.size()));
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2200);
     EXPECT_EQ(host.Global("count").Cast<int>(), count + 2000);
     EXPECT_EQ(host.engine->GetGraphics()->GetUpdateCount(), updates + 2000);
     EXPECT_LE(lua_gc(L, LUA_GCCOUNT, 0), heap + 64) << "kilobytes of Lua heap after the frame's collection";
     EXPECT_EQ(host.Factory().GetGameObjectPool().capacity(), objects);
     EXPECT_EQ(host.Factory().GetComponentPool<ScriptComponent>().capacity(), components);
+}
+
+// A level whose script cannot start plays on: the start-up stops at it, the library's host
+// hears of it once its frame is over, and the next frames run.
+TEST_P(ScriptFramesConcurrency, ALevelWithAFailingScriptPlaysOn)
+{
+    ScriptHost host;
+    if (!host.Play())
+        GTEST_SKIP() << "no display";
+    host.WriteScript("Fine.lua", "function Update() _G.ticks = (_G.ticks or 0) + 1 end");
+    host.WriteScript("Missing.lua", "");
+    std::filesystem::remove(host.Work() / "Scripts" / "Missing.lua");
+    host.SaveLevelOf({{"fine", "Fine.lua"}, {"missing", "Missing.lua"}}, "Levels/failing.lvl");
+    host.engine->GetGSM().LoadLevel("Levels\\failing.lvl");
+
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> errors = host.Frames(10);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(host.engine->GetGSM().GetLevel().GetLevelName(), "Levels\\failing.lvl");
+    EXPECT_NE(printed.find("Fail to Open\nScript Error : cannot open Scripts\\Missing.lua from Missing.lua\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(errors.size(), Game() ? 0u : 1u);
+    EXPECT_GT(host.Global("ticks").Cast<int>(), 5) << "the objects whose scripts loaded update";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptFramesConcurrency,

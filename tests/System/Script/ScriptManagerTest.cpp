@@ -315,6 +315,39 @@ TEST_P(ScriptStartup, AddScriptBranches)
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptStartup, testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
                          BuildName);
 
+// The library's host makes the pools after the engine starts: a pass finds them when they
+// are there and does nothing before.
+TEST_F(ScriptState, PassesWithoutAPoolDoNothing)
+{
+    WriteScript("Late.lua", "function Update() _G.late = true end");
+    {
+        EventManager events;
+        GameObjectFactory empty;
+        ScriptManager manager;
+        manager.SetGameObjectFactory(&empty);
+        manager.AddScript("Scripts\\", "Late.lua");
+        empty.SetSystemEventManager(&events);
+        empty.SetScriptManager(&manager);
+        manager.InitializeSystem();
+        EXPECT_NO_THROW(manager.InitializeScripts());
+        EXPECT_NO_THROW(manager.PostInitializeScripts());
+        EXPECT_NO_THROW(manager.Update(0.0f));
+        EXPECT_NO_THROW(manager.CleanEnvironments());
+
+        empty.MakeFactories();
+        GameObject* object = empty.CreateGameObject(GFactory::kAnyIndex);
+        object->AddComponent<ScriptComponent>();
+        object->GetComponent<ScriptComponent>()->GetScripts().push_back("Late.lua");
+        manager.InitializeScripts();
+        manager.Update(0.0f);
+        EXPECT_TRUE(LuaRef::Global(manager.GetLuaState(), "late").Cast<bool>());
+        empty.ClearFactory();
+    }
+    // References resolve through the fixture's factory again.
+    factory.MakeFactories();
+    OEGORef::SetGameObjectFactory(&factory);
+}
+
 TEST_F(ScriptState, TheLibrarysScriptList)
 {
     scripts.AddScript("Old\\", "A.lua");
