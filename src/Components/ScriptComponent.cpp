@@ -54,6 +54,11 @@ EventManager* ScriptComponent::SystemEvents() const
     return GetOwner() ? SystemEventManagerOf(GetOwner()->GetGameObjectFactory()) : nullptr;
 }
 
+std::string ScriptComponent::FirstScript() const
+{
+    return m_scripts.empty() ? std::string() : m_scripts.front();
+}
+
 bool ScriptComponent::IsPlaying() const
 {
     return GetOwner() && GetOwner()->GetGameObjectFactory() && GetOwner()->GetGameObjectFactory()->IfGameRunning();
@@ -118,7 +123,7 @@ void ScriptComponent::PostDeserializeArchetype()
         return;
     try
     {
-        MakeEnvironment(m_scriptManager, m_scripts.empty() ? std::string() : m_scripts.front());
+        MakeEnvironment(m_scriptManager, FirstScript());
     }
     catch (const OEException& e)
     {
@@ -208,7 +213,7 @@ void ScriptComponent::LoadScript(const std::string& name)
 void ScriptComponent::InitalizeScripts(ScriptManager* manager)
 {
     m_scriptManager = manager;
-    MakeEnvironment(manager, m_scripts.empty() ? std::string() : m_scripts.front());
+    MakeEnvironment(manager, FirstScript());
     for (const std::string& name : std::list<std::string>(m_scripts))
         LoadScript(name);
 }
@@ -340,7 +345,7 @@ void ScriptComponent::RefreshScripts()
     DropCallbacks();
     m_loadedScripts.clear();
     m_registeredEvents.assign(kRegisteredEventCount, false);
-    MakeEnvironment(m_scriptManager, m_scripts.empty() ? std::string() : m_scripts.front());
+    MakeEnvironment(m_scriptManager, FirstScript());
     for (const std::string& name : std::list<std::string>(m_scripts))
         LoadScript(name);
 }

@@ -177,6 +177,8 @@ private:
     EventManager* OwnEvents() const;
     EventManager* SystemEvents() const;
     bool IsPlaying() const;
+    // The script an environment is made for first, whose error a failure to make it is.
+    std::string FirstScript() const;
 
     // What every frame reads comes first, beside the base's flags.
     CallbackMap m_callbacks;
