@@ -1,8 +1,8 @@
 // The script manager's frame against the C loop it stands for: ScriptManager::Update over
 // 5,000 components whose one script has a trivial Update(dt, c), beside 5,000 lua_pcalls of
 // the same functions with the references and arguments prepared beforehand, in the same
-// state; the C++ heap allocations an update makes once warm (none expected); and the full
-// collection of a state holding 1,000 object environments. Game build.
+// state and the same iterations; the C++ heap allocations an update makes once warm (none
+// expected); and the full collection of a state holding 1,000 object environments. Game build.
 #include "Components/ScriptComponent.h"
 #include "Core/BuildKind.h"
 #include "System/Event/EventManager.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -70,47 +71,75 @@ private:
 
 constexpr unsigned kComponents = 5000;
 
-void BM_ScriptManagerUpdate(benchmark::State& state)
+// The same functions and components, called straight from C with prepared references.
+class PreparedCalls
 {
-    ScriptedScene scene(kComponents);
-    for (int i = 0; i < 10; ++i)
-        scene.scripts.Update(1.0f / 60.0f);
-    const unsigned long long before = OrvaneBench::Allocations();
-    for (auto _ : state)
-        scene.scripts.Update(1.0f / 60.0f);
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(OrvaneBench::Allocations() - before) / static_cast<double>(state.iterations()));
-    state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kComponents);
-}
-BENCHMARK(BM_ScriptManagerUpdate)->Unit(benchmark::kMicrosecond);
-
-// The same functions and components, called straight from C.
-void BM_PreparedPcallLoop(benchmark::State& state)
-{
-    ScriptedScene scene(kComponents);
-    lua_State* L = scene.scripts.GetLuaState();
-    std::vector<std::pair<int, int>> calls;
-    for (ScriptComponent& component : scene.factory.GetComponentPool<ScriptComponent>())
+public:
+    explicit PreparedCalls(ScriptedScene& scene) : L(scene.scripts.GetLuaState())
     {
-        if (!component.GetIfAlive())
-            continue;
-        component.GetCallbacks().begin()->second.entries[ScriptCallbacks::Update].Push(L);
-        const int function = luaL_ref(L, LUA_REGISTRYINDEX);
-        LuaBind::LuaRef::FromValue(L, &component).Push(L);
-        calls.emplace_back(function, luaL_ref(L, LUA_REGISTRYINDEX));
+        for (ScriptComponent& component : scene.factory.GetComponentPool<ScriptComponent>())
+        {
+            if (!component.GetIfAlive())
+                continue;
+            component.GetCallbacks().begin()->second.entries[ScriptCallbacks::Update].Push(L);
+            const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+            LuaBind::LuaRef::FromValue(L, &component).Push(L);
+            m_calls.emplace_back(function, luaL_ref(L, LUA_REGISTRYINDEX));
+        }
     }
-    for (auto _ : state)
-        for (const auto& [function, component] : calls)
+
+    void Run(float dt) const
+    {
+        for (const auto& [function, component] : m_calls)
         {
             lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-            lua_pushnumber(L, 1.0 / 60.0);
+            lua_pushnumber(L, dt);
             lua_rawgeti(L, LUA_REGISTRYINDEX, component);
             if (lua_pcall(L, 2, 0, 0) != LUA_OK)
                 lua_pop(L, 1);
         }
-    state.SetItemsProcessed(static_cast<long long>(state.iterations()) * kComponents);
+    }
+
+private:
+    lua_State* L;
+    std::vector<std::pair<int, int>> m_calls;
+};
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
 }
-BENCHMARK(BM_PreparedPcallLoop)->Unit(benchmark::kMicrosecond);
+
+// Both, alternately in every iteration, so that the load of a shared machine weighs on the
+// two alike: the counters give each one's time per frame and their ratio.
+void BM_UpdateAgainstPreparedPcalls(benchmark::State& state)
+{
+    ScriptedScene scene(kComponents);
+    const PreparedCalls calls(scene);
+    const float dt = 1.0f / 60.0f;
+    for (int i = 0; i < 10; ++i)
+        scene.scripts.Update(dt);
+    double manager = 0, loop = 0;
+    unsigned long long allocations = 0;
+    for (auto _ : state)
+    {
+        const unsigned long long before = OrvaneBench::Allocations();
+        const auto start = std::chrono::steady_clock::now();
+        scene.scripts.Update(dt);
+        const auto middle = std::chrono::steady_clock::now();
+        allocations += OrvaneBench::Allocations() - before;
+        calls.Run(dt);
+        const auto end = std::chrono::steady_clock::now();
+        manager += Seconds(middle - start);
+        loop += Seconds(end - middle);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["manager us"] = manager / frames * 1e6;
+    state.counters["C loop us"] = loop / frames * 1e6;
+    state.counters["ratio"] = manager / loop;
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+}
+BENCHMARK(BM_UpdateAgainstPreparedPcalls)->Unit(benchmark::kMicrosecond);
 
 void BM_FullCollection(benchmark::State& state)
 {

@@ -292,7 +292,7 @@ void ScriptComponent::PostInitialize()
 
 void ScriptComponent::Update(float dt)
 {
-    Profiler* profiler = m_scriptManager && !IsGameBuild() ? m_scriptManager->GetProfiler() : nullptr;
+    Profiler* profiler = !IsGameBuild() && m_scriptManager ? m_scriptManager->GetProfiler() : nullptr;
     ForEachScript(Entry::Update, [&](const std::string& name, ScriptCallbacks& script) {
         if (profiler)
             profiler->ResumeSection<ScriptManager>(name);

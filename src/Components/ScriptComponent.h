@@ -180,17 +180,17 @@ private:
     // The script an environment is made for first, whose error a failure to make it is.
     std::string FirstScript() const;
 
-    // What every frame reads comes first, beside the base's flags.
-    CallbackMap m_callbacks;
+    // What every frame reads comes first, beside the base's flags, in two cache lines.
     // This component as a script sees it, made with the environment: no frame allocates it.
     LuaBind::LuaRef m_self;
-    ScriptManager* m_scriptManager = nullptr;
     // Scripts loaded so far: the serial of the next record.
     unsigned m_loads = 0;
     // Moves on whenever the scripts are cleared or the component is destroyed, so that a
     // walk knows its records are gone.
     unsigned m_epoch = 0;
     unsigned m_walks = 0;
+    CallbackMap m_callbacks;
+    ScriptManager* m_scriptManager = nullptr;
     // Maps emptied during a walk, whose records a call may still be running from.
     std::vector<CallbackMap> m_retired;
     std::shared_ptr<LuaBind::LuaRef> m_environment;
