@@ -215,27 +215,27 @@ JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string
     return JsonReadResult::Ok;
 }
 
-std::string DumpJson(const json& document, bool lineEnd, const std::string& where)
+std::string DumpJson(const json& document, bool lineEnd, const std::string& where, int indent)
 {
     std::string text;
     try
     {
-        text = document.dump(kJsonIndent);
+        text = document.dump(indent);
     }
     catch (const json::type_error&) // the one a dump raises: text that is not UTF-8
     {
         ReportInvalidText(document, "", where);
-        text = document.dump(kJsonIndent, ' ', false, json::error_handler_t::replace);
+        text = document.dump(indent, ' ', false, json::error_handler_t::replace);
     }
     if (lineEnd)
         text += '\n';
     return text;
 }
 
-bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error)
+bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error, int indent)
 {
     std::string reason;
-    const bool written = PlatformFile::ReplaceFile(path, DumpJson(document, lineEnd, path), reason);
+    const bool written = PlatformFile::ReplaceFile(path, DumpJson(document, lineEnd, path, indent), reason);
     if (!written && error)
         *error = reason;
     return written;

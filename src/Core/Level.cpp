@@ -69,8 +69,7 @@ bool Level::RestartLevel()
 
 void Level::Initialize()
 {
-    m_scripts->InitializeScripts();
-    m_scripts->PostInitializeScripts();
+    m_scripts->StartLevelScripts();
 }
 
 void Level::Render()
