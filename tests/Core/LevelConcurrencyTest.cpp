@@ -66,7 +66,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/a.lvl", host.EmptyLevel());
     g_gateOpen = false;
     host.engine->GetResourceManager().LoadAsync<GatedResource>("Assets\\art\\gate.png");
@@ -88,7 +88,7 @@ TEST(LevelConcurrency, LoadRunsAfterTheFrameTasks)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     struct Probe
     {
         Orvane* engine;
@@ -116,7 +116,7 @@ TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/b.lvl", host.EmptyLevel());
     AsyncOperation& operation = host.engine->GetLevelAsyncOperation();
     operation.Reset(); // as the script call does
@@ -163,7 +163,7 @@ TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
     {
         LevelHost host;
         if (!host.Begin())
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         if (fixture == Text)
             host.WriteFile("Levels/c.lvl", text);
         if (fixture == Folder)
@@ -190,7 +190,7 @@ TEST(LevelConcurrency, ShutdownReleasesAWaitingLoader)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/b.lvl", host.EmptyLevel());
     host.engine->GetLevelAsyncOperation().Reset();
     host.engine->GetGSM().LoadLevelAsync("Levels\\b.lvl", nullptr);
@@ -205,7 +205,7 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/bad.lvl", "{ broken");
     host.WriteFile("Levels/list.lvl", "[1]");
     // Sections the factory refuses: the level must ask before it changes anything.
@@ -241,7 +241,7 @@ TEST(LevelConcurrency, NamesThatAreNotUtf8AreSavedReplacedAndLoadBack)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     GameObject* object = host.engine->GetGameObjectFactory().CreateGameObject(GFactory::kAnyIndex);
     ASSERT_NE(object, nullptr);
     object->SetName("Pl\xff" "ayer");
@@ -263,7 +263,7 @@ TEST(LevelConcurrency, RestartingDefaultRebuildsTheEmptyScene)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Default", "{ not a level");
     const unsigned starts = host.scripts().GetScriptStartCount();
     host.engine->GetGSM().RestartLevel();
@@ -278,7 +278,7 @@ TEST(LevelConcurrency, SaveAndExport)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     ResourceManager& resources = host.engine->GetResourceManager();
     for (const char* path : {"Assets\\b.ttf", "Other\\b.ttf", "Assets\\a.ttf", "Assets\\z.ttf"})
         resources.LoadAsync<Font>(path);

@@ -195,7 +195,7 @@ TEST(MalformedFileConcurrency, DamagedLevelsOnBothLoaders)
 {
     Host host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     const json saved = json::parse(host.BuildScene());
     const unsigned freeSlot = saved["GameObjectFactory"]["FreeIndices"].at(0);
 
@@ -270,7 +270,7 @@ TEST(MalformedFileConcurrency, DamagedArchetypesOnImport)
 {
     Host host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.BuildScene();
     GameObjectFactory& factory = host.Factory();
     factory.SaveArchetype(factory.GetGameObjectByName("root"));

@@ -37,7 +37,7 @@ TEST(OrvaneSettings, FoldersAreMadeUnderTheWorkingDirectoryAndTheSaveFolder)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     EXPECT_TRUE(fs::is_directory(SaveFolder(host) / "Data"));
     EXPECT_EQ(host.engine->GetSaveFolder().substr(host.engine->GetSaveFolder().size() - 30),
               "\\Documents\\Games\\Molvy Trask!\\");
@@ -61,7 +61,7 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     EngineHost host;
     host.WriteFile("Data/Systems.sysdat", kSettings);
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().at("Enemy"), 1u);
     CollisionSystem& collision = *engine.GetSystem<CollisionSystem>();
@@ -117,7 +117,7 @@ TEST(OrvaneSettings, BadSettingsFallBackToDefaults)
         const bool started = host.Start();
         const std::string out = testing::internal::GetCapturedStdout();
         if (!started)
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         EXPECT_NE(out.find(c.line), std::string::npos) << c.text << "\n" << out;
         Orvane& engine = *host.engine;
         EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("X"), c.tagsKept ? 1u : 0u) << c.text;
@@ -134,7 +134,7 @@ TEST(OrvaneSettings, ConfigurationIsWrittenSortedWithFloatVolumes)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     EngineSetup setup;
     setup.m_gameName = "G";
     setup.m_startLevelName = "Levels\\a.lvl";
@@ -168,7 +168,7 @@ TEST(OrvaneSettings, FailedWriteKeepsTheOldFile)
     host.WriteFile("Data/Systems.sysdat", kSettings);
     fs::create_directories(host.Work() / "Data" / "Systems.sysdat.tmp"); // the temporary cannot be made
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     testing::internal::CaptureStdout();
     host.Terminate();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fail to open file to save systems\n");

@@ -136,7 +136,7 @@ TEST(HostSettings, DamagedSettingsStartWithDefaultsAndAreKeptAside)
         const bool started = host.Start();
         const std::string out = testing::internal::GetCapturedStdout();
         if (!started)
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
         const Seen seen = Look(*host.engine);
         EXPECT_EQ(seen.enemyTag, c.seen.enemyTag);
@@ -180,7 +180,7 @@ TEST(HostSettings, OnlyTheFirstWriteOverAnUnreadFileKeepsIt)
     host.WriteFile(kSettings.string(), "{ typo");
     host.WriteFile(kKept.string(), "an older copy");
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     testing::internal::CaptureStdout();
     host.engine->SerializeSystems();
     host.engine->SerializeSystems();
@@ -192,7 +192,7 @@ TEST(HostSettings, OnlyTheFirstWriteOverAnUnreadFileKeepsIt)
     EngineHost again;
     again.WriteFile(kSettings.string(), GoodSettings().dump());
     if (!again.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     again.Terminate();
     EXPECT_FALSE(fs::exists(again.Work() / kKept));
 }
@@ -244,7 +244,7 @@ TEST(HostSettings, ReplacingTheSettingsFileKeepsLinksModesAndReadOnlyFiles)
         host.WriteFile(kSettings.string(), old);
         c.prepare(host);
         if (!host.Start())
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         host.engine->GetGameObjectFactory().AddTag("Player"); // something new to write
         testing::internal::CaptureStdout();
         host.Terminate();
@@ -260,7 +260,7 @@ TEST(HostSettings, FailedConfigurationWritesSayWhere)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     const fs::path saveFolder = host.Home() / "Documents" / "Games" / "Molvy Trask!";
     const std::string saved = engine.GetSaveFolder() + "Data\\config.sysdat";
@@ -307,7 +307,7 @@ TEST(HostSettings, ShutdownCompletesWithNamesThatAreNotUtf8)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.engine->GetGameObjectFactory().AddTag("Caf\xe9");
     host.engine->StartGame();
     host.Ticks(2);

@@ -104,7 +104,7 @@ TEST_P(ScriptFramesConcurrency, LevelScriptsStartUpdateAndHearEvents)
 {
     ScriptHost host;
     if (!host.Play())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteScript("Player.lua", R"(
         function Initialize()
             _G.started = (_G.started or 0) + 1
@@ -144,7 +144,7 @@ TEST_P(ScriptFramesConcurrency, AScriptFailingEveryFrameBreaksNoFrame)
 {
     ScriptHost host;
     if (!host.Play())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteScript("Broken.lua", "function Update() local t = {1, 2, 3}; error('every frame', 0) end");
     host.WriteScript("Counter.lua", "function Update() _G.count = (_G.count or 0) + 1; local t = {} end");
     host.LoadLevelOf({{"broken", "Broken.lua"}, {"counter", "Counter.lua"}});
@@ -176,7 +176,7 @@ TEST_P(ScriptFramesConcurrency, ALevelWithAFailingScriptPlaysOn)
 {
     ScriptHost host;
     if (!host.Play())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteScript("Fine.lua", "function Update() _G.ticks = (_G.ticks or 0) + 1 end");
     host.WriteScript("Missing.lua", "");
     std::filesystem::remove(host.Work() / "Scripts" / "Missing.lua");
