@@ -18,7 +18,7 @@ using namespace OrvaneEngine;
 
 namespace
 {
-constexpr int kRate = Audio::kOutputRate;
+constexpr int kRate = SoundLayer::kOutputRate;
 constexpr int kBlock = 512; // frames per device callback
 
 std::filesystem::path WriteTone(int channels)

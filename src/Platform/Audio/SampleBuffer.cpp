@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 FMOD_RESULT DecodeSoundFile(const char* path, SampleBuffer& out, std::string& error)
 {

@@ -5,7 +5,7 @@
 
 namespace OrvaneEngine::FMOD
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 FMOD_RESULT Sound::release()
 {

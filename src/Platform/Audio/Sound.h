@@ -8,7 +8,7 @@ namespace OrvaneEngine::FMOD
 // A decoded sound file, made by System::createSound. The pointer is a handle:
 // after release (or once its system is released) every call returns
 // FMOD_ERR_INVALID_HANDLE and does nothing.
-class Sound : Audio::HandleObject
+class Sound : SoundLayer::HandleObject
 {
 public:
     // Stops every channel playing the sound, then frees its samples.
