@@ -11,7 +11,7 @@
 #include "System/Graphics/Font.h"
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/Material.h"
-#include "System/Graphics/Mesh.h"
+#include "Components/Mesh.h"
 #include "System/Graphics/Model.h"
 #include "System/Graphics/ResourceManager.h"
 #include "System/Graphics/Texture.h"
@@ -313,7 +313,7 @@ void Level::SaveLevelExport(std::string const& path)
     m_resources->ForEachReferenced<Audio>([&](Audio& audio) { names.audio.insert(audio.GetName()); });
     m_resources->ForEachReferenced<Material>([&](Material& material) {
         names.materials.insert(material.GetName());
-        if (Texture* texture = material.GetTexture())
+        if (const Texture* texture = material.GetTexture())
             names.textures.insert(texture->GetName());
     });
     m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });

@@ -4,6 +4,7 @@
 #include "Core/Orvane.h"
 #include "Core/SettingsEntry.h"
 #include "Core/Window.h"
+#include "Platform/Audio/Fmod.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
 #include "System/Event/WindowEvents.h"
@@ -15,6 +16,15 @@ namespace OrvaneEngine
 {
 void AudioManager::InitializeSystem()
 {
+    FMOD::Studio::System::create(&m_studio, FMOD_VERSION);
+    if (m_studio != nullptr)
+    {
+        m_studio->getLowLevelSystem(&m_lowLevel);
+        m_studio->initialize(512, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr);
+        if (m_lowLevel != nullptr)
+            m_lowLevel->set3DSettings(1.0f, 1.0f, 1.0f);
+    }
+
     // The window is reached through the root, which the factory knows.
     Orvane* root = m_factory ? dynamic_cast<Orvane*>(m_factory->GetEngine()) : nullptr;
     if (!root || !root->GetWindow())
@@ -22,6 +32,16 @@ void AudioManager::InitializeSystem()
     EventManager* window = root->GetWindow()->GetEventManager();
     m_listener.Register(window, this, &AudioManager::GainFocus);
     m_listener.Register(window, this, &AudioManager::LoseFocus);
+}
+
+void AudioManager::TerminateSystem()
+{
+    if (m_studio != nullptr)
+        m_studio->release();
+    if (m_lowLevel != nullptr)
+        m_lowLevel->release();
+    m_studio = nullptr;
+    m_lowLevel = nullptr;
 }
 
 void AudioManager::Update(float /*dt*/)

@@ -4,8 +4,10 @@
 #include "Core/Window.h"
 #include "System/Event/EventManager.h"
 
+#include <GL/glew.h>
 #include <nlohmann/json.hpp>
 
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +23,14 @@ Graphics::~Graphics() = default;
 void Graphics::Initialize(Window& window)
 {
     m_window = &window;
+    // Colour and depth bits and double buffering were chosen when the window was made.
+    window.CreateGLContext();
+    glewExperimental = GL_TRUE;
+    // Without GLX (EGL, an off-screen driver) GLEW answers 4 although every entry point
+    // has loaded: that one is no failure.
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY)
+        std::cout << glewGetErrorString(glew) << std::endl;
     EventManager* events = window.GetEventManager();
     m_graphicsListener.Register(events, this, &Graphics::LoseFocus);
     m_graphicsListener.Register(events, this, &Graphics::ListenWindowResize);

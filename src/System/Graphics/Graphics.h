@@ -6,6 +6,7 @@
 #include "System/Event/LoadingEvents.h"
 #include "System/Event/ResourceEvents.h"
 #include "System/Event/WindowEvents.h"
+#include "System/Graphics/ShaderProgram.h"
 #include "System/Math/Vec3.h"
 
 #include <atomic>
@@ -18,16 +19,18 @@ namespace OrvaneEngine
 {
 class Skybox;
 
-// The renderer system. So far its place in the frame: the update task whose end Render
-// waits for, the background clear, the level section and the settings it reads. The GL
-// context, cameras and passes come with the renderer.
+// The renderer system. So far the GL context it makes on the window, the two forward
+// shading programs that materials draw with, its place in the frame (the update task whose
+// end Render waits for, the background clear), the level section and the settings it
+// reads. The built-in programs, cameras and passes come with the renderer.
 class Graphics : public System
 {
 public:
     Graphics();
     ~Graphics() override;
 
-    // Once at start-up, after the systems exist and before their InitializeSystem.
+    // Once at start-up, after the systems exist and before their InitializeSystem: makes
+    // the window's GL context current and loads the GL entry points.
     void Initialize(Window& window);
     void InitializeSystem() override;
     // A worker task queued at the start of the frame; nothing but Render waits for it.
@@ -53,6 +56,10 @@ public:
     bool GetGlobalBloom() const { return m_settings.globalBloom; }
     bool GetGlobalShadows() const { return m_settings.globalShadows; }
     bool GetGlobalVFX() const { return m_settings.globalVFX; }
+
+    // Forward shading with the material's colours, and with its diffuse texture.
+    ShaderProgram& GetDefaultShadingShader() { return m_defaultShading; }
+    ShaderProgram& GetTextureShadingShader() { return m_textureShading; }
 
     unsigned GetUpdateCount() const { return m_updates.load(); }
     unsigned GetRenderCount() const { return m_renders; }
@@ -82,6 +89,8 @@ private:
     };
 
     Window* m_window = nullptr;
+    ShaderProgram m_defaultShading;
+    ShaderProgram m_textureShading;
     // Separate from the base's listener: this one is on the window's manager.
     EventListener m_graphicsListener;
     std::atomic<bool> m_updateFinished{false};
