@@ -390,12 +390,16 @@ bool Model::ReadNotFBX(const std::string& path)
             AnimationChannel channel;
             channel.name = in.Word();
             in.Skip(1);
-            in.Records(channel.positions, in.RecordCount("position key count", sizeof(VectorKey)));
-            in.Skip(1);
-            in.Records(channel.scalings, in.RecordCount("scaling key count", sizeof(VectorKey)));
-            in.Skip(1);
-            in.Records(channel.rotations, in.RecordCount("rotation key count", sizeof(QuaternionKey)));
-            in.Skip(1);
+            // Each kind of key: its count, a space, the records, a space.
+            const auto keys = [&in](auto& records, const char* what) {
+                const std::size_t count = in.RecordCount(what, sizeof(records[0]));
+                in.Skip(1);
+                in.Records(records, count);
+                in.Skip(1);
+            };
+            keys(channel.positions, "position key count");
+            keys(channel.scalings, "scaling key count");
+            keys(channel.rotations, "rotation key count");
             for (VectorKey& key : channel.positions)
                 key.padding = 0;
             for (VectorKey& key : channel.scalings)
