@@ -2,6 +2,7 @@
 
 #include "Components/Transform.h"
 #include "Core/JsonFile.h"
+#include "Core/StaysInFolder.h"
 #include "Core/Window.h"
 #include "System/GameObjects/LevelValidator.h"
 
@@ -14,26 +15,6 @@ namespace OrvaneEngine
 namespace
 {
 std::string ArchetypePath(const std::string& name) { return "Archetypes\\" + name + ".dat"; }
-
-// A name stays inside the folder: no absolute path, no drive, no ".." part. Sub-folders
-// ("sub\name") are fine.
-bool StaysInFolder(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        const std::size_t end = name.find_first_of("\\/", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
 
 // The listed document; an unlisted name gives null in the game program and throws
 // OEException NOT_FOUND "Archetype: <name> Not Found" elsewhere.

@@ -22,34 +22,27 @@ std::size_t FindPair(float t, const std::vector<Key>& keys, float& factor)
     return i;
 }
 
-Vec3 Blend(const std::vector<VectorKey>& keys, std::size_t i, float factor)
+// The blended value; `assertion` names the index invariant for the kind of key.
+Vec3 InterpolateVector(float t, const std::vector<VectorKey>& keys, const char* assertion)
 {
+    if (keys.size() == 1)
+        return keys[0].value;
+    float factor = 0.0f;
+    const std::size_t i = FindPair(t, keys, factor);
+    if (!(i + 1 < keys.size()))
+        AssertFailed(assertion, __FILE__, __LINE__);
     return keys[i].value + (keys[i + 1].value - keys[i].value) * factor;
 }
 }
 
 Vec3 InterpolatePosition(float t, const std::vector<VectorKey>& keys)
 {
-    if (keys.size() == 1)
-        return keys[0].value;
-    float factor = 0.0f;
-    const std::size_t i = FindPair(t, keys, factor);
-    const std::size_t NextPositionIndex = i + 1;
-    const std::size_t numKeys = keys.size();
-    OE_ASSERT(NextPositionIndex < numKeys);
-    return Blend(keys, i, factor);
+    return InterpolateVector(t, keys, "NextPositionIndex < numKeys");
 }
 
 Vec3 InterpolateScaling(float t, const std::vector<VectorKey>& keys)
 {
-    if (keys.size() == 1)
-        return keys[0].value;
-    float factor = 0.0f;
-    const std::size_t i = FindPair(t, keys, factor);
-    const std::size_t NextScalingIndex = i + 1;
-    const std::size_t numKeys = keys.size();
-    OE_ASSERT(NextScalingIndex < numKeys);
-    return Blend(keys, i, factor);
+    return InterpolateVector(t, keys, "NextScalingIndex < numKeys");
 }
 
 Quaternion InterpolateRotation(float t, const std::vector<QuaternionKey>& keys)

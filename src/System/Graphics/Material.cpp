@@ -1,6 +1,7 @@
 #include "System/Graphics/Material.h"
 
 #include "Core/JsonFile.h"
+#include "Core/StaysInFolder.h"
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/ResourceManager.h"
 #include "System/Graphics/Texture.h"
@@ -16,25 +17,6 @@ namespace
 {
 const char* const kFolder = "Materials/";
 const char* const kFallbackTexture = "assets/default.png";
-
-// A name that stays inside the materials folder: relative, no ".." part.
-bool StaysInFolder(const std::string& name)
-{
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        const std::size_t end = name.find_first_of("/\\", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
 }
 
 Material::Material(const std::string& path) : Resource(path), m_texturePath(path)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace OrvaneEngine
 {
@@ -178,6 +179,21 @@ void AppendNumber(std::string& out, std::uint64_t value)
     out.append(text, std::to_chars(text, text + sizeof(text), value).ptr);
 }
 
+// A count, a space, the records (vector keys with zero padding), a space.
+template <typename Key>
+void AppendKeys(std::string& out, const std::vector<Key>& keys)
+{
+    AppendNumber(out, keys.size());
+    out += ' ';
+    for (Key key : keys)
+    {
+        if constexpr (std::is_same_v<Key, VectorKey>)
+            key.padding = 0;
+        AppendRaw(out, &key, sizeof(key));
+    }
+    out += ' ';
+}
+
 // Names read back as whitespace-delimited words must be one non-empty word.
 bool IsWord(const std::string& name)
 {
@@ -302,26 +318,9 @@ void Model::ExportAsNotFBX(const std::string& folder) const
         {
             out += node;
             out += ' ';
-            AppendNumber(out, channel.positions.size());
-            out += ' ';
-            for (VectorKey key : channel.positions)
-            {
-                key.padding = 0;
-                AppendRaw(out, &key, sizeof(key));
-            }
-            out += ' ';
-            AppendNumber(out, channel.scalings.size());
-            out += ' ';
-            for (VectorKey key : channel.scalings)
-            {
-                key.padding = 0;
-                AppendRaw(out, &key, sizeof(key));
-            }
-            out += ' ';
-            AppendNumber(out, channel.rotations.size());
-            out += ' ';
-            AppendRecords(out, channel.rotations);
-            out += ' ';
+            AppendKeys(out, channel.positions);
+            AppendKeys(out, channel.scalings);
+            AppendKeys(out, channel.rotations);
         }
         if (!m_channels.empty())
             out += '\n';

@@ -35,6 +35,17 @@ std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset)
     return value;
 }
 
+// One filter both ways, repeating on both axes; leaves nothing bound.
+void SetRepeatingFilter(unsigned texture, GLint filter)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 // The sides a DDS image may have here; 0 means the context does not say.
 bool FitsTextureSize(int width, int height)
 {
@@ -150,12 +161,7 @@ bool Texture::LoadPNG()
     m_id = id;
     m_width = m_decoded->pngWidth;
     m_height = m_decoded->pngHeight;
-    glBindTexture(GL_TEXTURE_2D, m_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    SetRepeatingFilter(m_id, GL_NEAREST);
     return true;
 }
 
@@ -236,12 +242,7 @@ bool Texture::LoadGeneral()
     }
     Unload();
     m_id = id;
-    glBindTexture(GL_TEXTURE_2D, m_id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    SetRepeatingFilter(m_id, GL_LINEAR);
     glDisable(GL_FRAMEBUFFER_SRGB);
     return true;
 }

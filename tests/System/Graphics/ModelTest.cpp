@@ -122,10 +122,8 @@ TEST(Model, GetMeshCachesWhatWasLoadedAtTheFirstCall)
     TempDirectory dir;
     ASSERT_TRUE(WriteFbx(dir.Path() / "k.fbx", SkinnedScene()));
     ResourceHarness harness;
-    harness.syncOnEvent = false;
     Model early;
-    early.SetResourceManagerPtr(&harness.manager);
-    early.Load((dir.Path() / "k.fbx").string());
+    LoadUnfinished(harness, early, (dir.Path() / "k.fbx").string());
     ASSERT_EQ(early.GetMesh().size(), 2u);
     EXPECT_EQ(early.GetMesh()[0], nullptr) << "not synchronised yet";
     harness.syncOnEvent = true;

@@ -46,6 +46,14 @@ inline OrvaneEngine::Model* LoadModel(ResourceHarness& harness, const std::strin
     return harness.manager.GetResource<OrvaneEngine::Model>(OrvaneEngine::Resource::FileName(path));
 }
 
+// Imports on this thread, leaving the meshes in the loaded queue, unfinished.
+inline void LoadUnfinished(ResourceHarness& harness, OrvaneEngine::Model& model, const std::string& path)
+{
+    harness.syncOnEvent = false;
+    model.SetResourceManagerPtr(&harness.manager);
+    model.Load(path);
+}
+
 inline std::vector<float> Floats(const OrvaneEngine::Mat4x4& m)
 {
     return std::vector<float>(m.m, m.m + 16);

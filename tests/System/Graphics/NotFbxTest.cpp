@@ -287,10 +287,8 @@ TEST(NotFbx, UnloadedMeshesAreLeftOutAndKeyPaddingIsZero)
     TempDirectory dir;
     ASSERT_TRUE(WriteFbx(dir.Path() / "Knight.fbx", SkinnedScene()));
     ResourceHarness harness;
-    harness.syncOnEvent = false;
     Model model;
-    model.SetResourceManagerPtr(&harness.manager);
-    model.Load((dir.Path() / "Knight.fbx").string());
+    LoadUnfinished(harness, model, (dir.Path() / "Knight.fbx").string());
     testing::internal::CaptureStdout();
     model.ExportAsNotFBX(dir.Path().string() + "/");
     const std::string output = testing::internal::GetCapturedStdout();
