@@ -94,7 +94,7 @@ void Font::Rasterise()
                                            static_cast<float>(slot->bitmap_left), static_cast<float>(slot->bitmap_top));
             entry.glyph.advance = static_cast<int>(slot->advance.x);
             entry.pixels.resize(std::size_t(entry.width) * entry.rows);
-            for (int row = 0; row < entry.rows; ++row)
+            for (int row = 0; entry.width > 0 && row < entry.rows; ++row)
                 std::memcpy(entry.pixels.data() + std::size_t(row) * entry.width,
                             bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, entry.width);
             // Every loaded character moves the pen a pixel on, empty ones too: count them
@@ -110,7 +110,7 @@ void Font::Rasterise()
         int x = 0;
         for (Bitmap& entry : bitmaps)
         {
-            for (int row = 0; row < entry.rows; ++row)
+            for (int row = 0; entry.width > 0 && row < entry.rows; ++row)
                 std::memcpy(raster->pixels.data() + std::size_t(row) * raster->width + x,
                             entry.pixels.data() + std::size_t(row) * entry.width, entry.width);
             entry.glyph.textureRect =

@@ -103,6 +103,9 @@ public:
     {
         if (n > Left())
             throw FormatError("file ends early");
+        // An empty record list may have no storage at all.
+        if (n == 0)
+            return;
         std::memcpy(target, m_bytes.data() + m_at, n);
         m_at += n;
     }

@@ -150,7 +150,12 @@ TEST(Font, ExportWritesTheAtlasOnlyAtItsOwnSize)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Font Error"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(work.Path() / "TestFont.tga"));
     font.ExportToFontImage(font.GetAtlasWidth(), font.GetAtlasHeight());
-    ASSERT_TRUE(std::filesystem::exists(work.Path() / "TestFont.tga"));
-    EXPECT_GE(std::filesystem::file_size(work.Path() / "TestFont.tga"),
-              std::uintmax_t(font.GetAtlasWidth()) * font.GetAtlasHeight() * 3);
+    // The header: a true-colour image (RLE or not, as the writer chooses) of the atlas's size.
+    const std::string tga = ReadBytes(work.Path() / "TestFont.tga");
+    ASSERT_GE(tga.size(), 18u);
+    EXPECT_TRUE(tga[2] == 2 || tga[2] == 10) << int(tga[2]);
+    const auto u16 = [&tga](int at) { return int(static_cast<unsigned char>(tga[at])) | int(static_cast<unsigned char>(tga[at + 1])) << 8; };
+    EXPECT_EQ(u16(12), font.GetAtlasWidth());
+    EXPECT_EQ(u16(14), font.GetAtlasHeight());
+    EXPECT_EQ(int(tga[16]), 24);
 }
