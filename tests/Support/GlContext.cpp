@@ -18,29 +18,39 @@ struct Harness
 
     Harness()
     {
-        if (!HasDisplay() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
+        // A busy shared X server can refuse any of the steps for a moment: each try makes
+        // them all again.
+        ok = HasDisplay() && TryOnDisplay("SDL video", [] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }) &&
+             TryOnDisplay("GL context", [this] { return Make(); });
+    }
+
+    bool Make()
+    {
+        if (context != nullptr)
+            SDL_GL_DeleteContext(context);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        context = nullptr;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        if (!TryOnDisplay("GL window", [this] {
-                window = SDL_CreateWindow("gl tests", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-                return window != nullptr;
-            }))
-            return;
+        window = SDL_CreateWindow("gl tests", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window == nullptr)
+            return false;
         context = SDL_GL_CreateContext(window);
-        if (context == nullptr)
-        {
-            std::fprintf(stderr, "GL context: %s\n", SDL_GetError());
-            return;
-        }
-        SDL_GL_MakeCurrent(window, context);
+        if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0)
+            return false;
         glewExperimental = GL_TRUE;
         const GLenum glew = glewInit();
         // 4 is GLEW's answer without GLX, where the entry points load all the same.
-        ok = (glew == GLEW_OK || glew == GLEW_ERROR_NO_GLX_DISPLAY) && glGenFramebuffers != nullptr;
+        if ((glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY) || glGenFramebuffers == nullptr)
+        {
+            SDL_SetError("GLEW: %s", reinterpret_cast<const char*>(glewGetErrorString(glew)));
+            return false;
+        }
+        return true;
     }
 };
 

@@ -138,6 +138,16 @@ void Skybox::PostLoad(ResourceManager*)
     glGenTextures(1, &m_cubeMap);
     glBindTexture(GL_TEXTURE_CUBE_MAP, m_cubeMap);
 
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &limit);
+    for (int i = 0; i < kFaces; ++i)
+        if (m_faces->ok[i] && limit > 0 && (m_faces->images[i].width > limit || m_faces->images[i].height > limit))
+        {
+            std::cout << "Skybox Error : " << FacePath(m_faces->name, i) << " : larger than a cube map may be"
+                      << std::endl;
+            m_faces->ok[i] = false;
+            m_faces->images[i] = DdsImage{};
+        }
     const auto reference = std::find(m_faces->ok.begin(), m_faces->ok.end(), true);
     for (int i = 0; i < kFaces; ++i)
     {

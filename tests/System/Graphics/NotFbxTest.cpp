@@ -19,9 +19,10 @@ std::string Identity()
 // A hand-made file: no animation, a chain of `depth` bones, one mesh of `vertices`
 // vertices with the index words given, `boneInfos` bone records and the bone-map lines.
 std::string HandFile(const std::string& mesh, int vertices, const std::vector<std::string>& indices,
-                     int boneInfos = 0, const std::vector<std::string>& boneMap = {}, int depth = 1)
+                     int boneInfos = 0, const std::vector<std::string>& boneMap = {}, int depth = 1,
+                     const std::string& channels = "0 ")
 {
-    std::string out = "Hand.fbx\n0\n\n0\n0\n" + Identity() + "\n0 ";
+    std::string out = "Hand.fbx\n1\nStill\n10\n24\n" + Identity() + "\n" + channels;
     for (int i = 0; i < depth; ++i)
         out += std::string(i + 1 < depth ? "1 " : "0 ") + "b" + std::to_string(i) + " " + Identity() + "\n";
     out += "\n--MeshDataBegin--\n" + mesh + "\nStone\n" + Identity();
@@ -217,6 +218,24 @@ TEST(NotFbx, IndexLinesHoldThreeAndAShortRunStartsNoFace)
     model->ExportAsNotFBX((dir.Path() / "x").string());
     const std::string written = ReadBytes(dir.Path() / "xHand.notfbx");
     EXPECT_NE(written.find("--IndexBegin--\n0 1 2 \n2 3 0 \n1 \n--BoneDataBegin--"), std::string::npos);
+}
+
+// A channel without keys leaves its node where the skeleton puts it.
+TEST(NotFbx, AChannelWithoutKeysKeepsTheNodeTransform)
+{
+    ASSERT_GL_CONTEXT();
+    TempDirectory dir;
+    const auto file = dir.Path() / "Hand.notfbx";
+    WriteBytes(file, HandFile("Arm", 3, {"0", "1", "2"}, 1, {"b0 0"}, 1, "1 b0 0  0  0  \n"));
+    ResourceHarness harness;
+    Model* model = LoadModel(harness, file.string());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetChannels().size(), 1u);
+    const Mesh* arm = harness.manager.GetResource<Mesh>("Arm");
+    ASSERT_NE(arm, nullptr);
+    const auto bones = arm->BoneTransform(*model, 3.0f, model->GetAnimation(), {}, 1.0f, model->GetAnimation(), {});
+    ASSERT_EQ(bones.size(), 1u);
+    EXPECT_EQ(Floats(bones[0]), Floats(Mat4x4()));
 }
 
 // Any fault: one line naming the file, the model empty, none of its meshes handed on.

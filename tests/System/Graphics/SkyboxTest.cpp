@@ -97,13 +97,19 @@ TEST(Skybox, AMissingOrNonDxtFaceIsBlackAtTheOthersSize)
     for (int face = 0; face < Skybox::kFaces; ++face)
         if (face != 2)
             WriteFace("Dusk", face, face == 1 ? "RGBA" : "DXT5", 64, 7);
+    // A side no cube map may have, over a little data.
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &limit);
+    WriteBytes(Skybox::FacePath("Dusk", 4),
+               MakeDds("DXT5", limit * 2, limit * 2, 1, 16, SolidDxt("DXT5", 4, 4, 1, kColours[4])));
     Skybox sky("Assets\\skybox\\Dusk\\");
     testing::internal::CaptureStdout();
     sky.Load("Assets\\skybox\\Dusk\\");
     sky.PostLoad(nullptr);
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3) << output;
     EXPECT_NE(output.find("top.dds"), std::string::npos) << output;
+    EXPECT_NE(output.find("back.dds"), std::string::npos) << output;
     EXPECT_NE(output.find("left.dds"), std::string::npos) << output;
     for (int face = 0; face < Skybox::kFaces; ++face)
     {
@@ -113,7 +119,7 @@ TEST(Skybox, AMissingOrNonDxtFaceIsBlackAtTheOthersSize)
         EXPECT_EQ(level.internalFormat, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) << face << ": one format for the cube";
         const auto pixels = ReadPixels(GL_TEXTURE_CUBE_MAP, sky.GetTextureID(), target, 0);
         ASSERT_FALSE(pixels.empty());
-        const Rgba want = face == 1 || face == 2 ? Rgba{0, 0, 0, 255} : kColours[face];
+        const Rgba want = face == 1 || face == 2 || face == 4 ? Rgba{0, 0, 0, 255} : kColours[face];
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(pixels[c], want[c], 8) << "face " << face;
     }
