@@ -81,7 +81,8 @@ struct Loader
     void OnSync(SyncResourceEvent*) { Sync(); }
     void OnReSync(ReSyncResourceEvent*) { reSync = true; }
 
-    // Frames: the event queue, and the re-sync the last pass asked for.
+    // Frames: the event queue, the re-sync the last pass asked for, and the rest of the
+    // frame's time given back, as the frame-rate limiter does.
     void RunFramesUntilLoaded(unsigned finished)
     {
         while (manager.GetLoadCount() < finished || !manager.IfAllLoaded())
@@ -92,7 +93,7 @@ struct Loader
                 reSync = false;
                 Sync();
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 };
@@ -247,14 +248,15 @@ void LoadWhileFramesRun(benchmark::State& state)
 }
 BENCHMARK(LoadWhileFramesRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double LoadFbx(const Files& files, unsigned workers)
+// The whole time, and the part of it the main thread spent finishing resources.
+std::pair<double, double> LoadFbx(const Files& files, unsigned workers)
 {
     Loader loader(workers);
     const auto start = Clock::now();
     for (const std::string& path : files.fbx)
         loader.manager.LoadAsync<Model>(path);
     loader.RunFramesUntilLoaded(2 * kModels);
-    return Seconds(Clock::now() - start);
+    return {Seconds(Clock::now() - start), Seconds(loader.mainThread)};
 }
 
 void FbxWorkers(benchmark::State& state)
@@ -267,14 +269,18 @@ void FbxWorkers(benchmark::State& state)
     const Files& files = MakeFiles();
     double one = 0;
     double four = 0;
+    double finishing = 0;
     for (auto _ : state)
     {
-        one += LoadFbx(files, 1);
-        four += LoadFbx(files, 4);
-        state.SetIterationTime(four);
+        one += LoadFbx(files, 1).first;
+        const auto [time, main] = LoadFbx(files, 4);
+        four += time;
+        finishing += main;
+        state.SetIterationTime(time);
     }
     state.counters["one_worker_s"] = one / double(state.iterations());
     state.counters["four_workers_s"] = four / double(state.iterations());
+    state.counters["four_main_thread_s"] = finishing / double(state.iterations());
     state.counters["ratio"] = four / one;
 }
 BENCHMARK(FbxWorkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
