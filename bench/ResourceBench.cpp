@@ -213,14 +213,23 @@ double BareUpload(const Files& files, const std::vector<const Mesh*>& meshes)
     return seconds;
 }
 
-void LoadWhileFramesRun(benchmark::State& state)
+// The files, with a GL context current; null (the run skipped) without one.
+const Files* Prepare(benchmark::State& state)
 {
     if (!OrvaneTest::MakeGlCurrent())
     {
         state.SkipWithError("no GL context");
-        return;
+        return nullptr;
     }
-    const Files& files = MakeFiles();
+    return &MakeFiles();
+}
+
+void LoadWhileFramesRun(benchmark::State& state)
+{
+    const Files* prepared = Prepare(state);
+    if (prepared == nullptr)
+        return;
+    const Files& files = *prepared;
     double engine = 0;
     double bare = 0;
     double finished = 0;
@@ -261,12 +270,10 @@ std::pair<double, double> LoadFbx(const Files& files, unsigned workers)
 
 void FbxWorkers(benchmark::State& state)
 {
-    if (!OrvaneTest::MakeGlCurrent())
-    {
-        state.SkipWithError("no GL context");
+    const Files* prepared = Prepare(state);
+    if (prepared == nullptr)
         return;
-    }
-    const Files& files = MakeFiles();
+    const Files& files = *prepared;
     double one = 0;
     double four = 0;
     double finishing = 0;
