@@ -126,13 +126,13 @@ FbxMesh GridMesh(int quadsX, int quadsY, const std::string& material)
     return mesh;
 }
 
-bool WriteFbx(const std::filesystem::path& path, const FbxScene& spec)
+bool WriteFbx(const std::filesystem::path& path, const FbxScene& wanted)
 {
     aiScene scene;
     scene.mRootNode = new aiNode("RootNode");
     std::vector<aiNode*> nodes;
-    std::vector<std::vector<aiNode*>> children(spec.nodes.size() + 1);
-    for (const FbxNode& node : spec.nodes)
+    std::vector<std::vector<aiNode*>> children(wanted.nodes.size() + 1);
+    for (const FbxNode& node : wanted.nodes)
     {
         aiNode* made = new aiNode(node.name);
         made->mTransformation = ToAssimp(node.transform);
@@ -143,8 +143,8 @@ bool WriteFbx(const std::filesystem::path& path, const FbxScene& spec)
         }
         nodes.push_back(made);
     }
-    for (std::size_t i = 0; i < spec.nodes.size(); ++i)
-        children[spec.nodes[i].parent + 1].push_back(nodes[i]);
+    for (std::size_t i = 0; i < wanted.nodes.size(); ++i)
+        children[wanted.nodes[i].parent + 1].push_back(nodes[i]);
     const auto attach = [](aiNode* parent, const std::vector<aiNode*>& kids) {
         if (kids.empty())
             return;
@@ -160,19 +160,19 @@ bool WriteFbx(const std::filesystem::path& path, const FbxScene& spec)
     for (std::size_t i = 0; i < nodes.size(); ++i)
         attach(nodes[i], children[i + 1]);
 
-    scene.mNumMaterials = static_cast<unsigned>(std::max<std::size_t>(spec.meshes.size(), 1));
+    scene.mNumMaterials = static_cast<unsigned>(std::max<std::size_t>(wanted.meshes.size(), 1));
     scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
     for (unsigned m = 0; m < scene.mNumMaterials; ++m)
     {
         scene.mMaterials[m] = new aiMaterial();
-        const aiString name(m < spec.meshes.size() ? spec.meshes[m].material : std::string("Metal"));
+        const aiString name(m < wanted.meshes.size() ? wanted.meshes[m].material : std::string("Metal"));
         scene.mMaterials[m]->AddProperty(&name, AI_MATKEY_NAME);
     }
-    scene.mNumMeshes = static_cast<unsigned>(spec.meshes.size());
-    scene.mMeshes = spec.meshes.empty() ? nullptr : new aiMesh*[spec.meshes.size()];
-    for (std::size_t m = 0; m < spec.meshes.size(); ++m)
+    scene.mNumMeshes = static_cast<unsigned>(wanted.meshes.size());
+    scene.mMeshes = wanted.meshes.empty() ? nullptr : new aiMesh*[wanted.meshes.size()];
+    for (std::size_t m = 0; m < wanted.meshes.size(); ++m)
     {
-        const FbxMesh& source = spec.meshes[m];
+        const FbxMesh& source = wanted.meshes[m];
         aiMesh* mesh = new aiMesh();
         mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
         mesh->mMaterialIndex = static_cast<unsigned>(m);
@@ -214,17 +214,17 @@ bool WriteFbx(const std::filesystem::path& path, const FbxScene& spec)
         }
         scene.mMeshes[m] = mesh;
     }
-    if (!spec.animation.empty())
+    if (!wanted.animation.empty())
     {
         aiAnimation* animation = new aiAnimation();
-        animation->mName = aiString(spec.animation);
+        animation->mName = aiString(wanted.animation);
         // Key times in seconds: the importer keeps every key then.
         animation->mTicksPerSecond = 1;
         double duration = 0;
-        animation->mNumChannels = static_cast<unsigned>(spec.channels.size());
+        animation->mNumChannels = static_cast<unsigned>(wanted.channels.size());
         animation->mChannels = new aiNodeAnim*[animation->mNumChannels];
         unsigned c = 0;
-        for (const auto& [node, keys] : spec.channels)
+        for (const auto& [node, keys] : wanted.channels)
         {
             aiNodeAnim* channel = new aiNodeAnim();
             channel->mNodeName = aiString(node);
