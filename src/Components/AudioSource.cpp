@@ -203,7 +203,7 @@ void AudioSource::PlayAudio()
         m_channel->stop();
     if (!m_sound)
         return Await(GetOwner(), Request::Play);
-    Start(Request::Play, m_position);
+    Start(Request::Play);
 }
 
 void AudioSource::PlayAudioAtPosition(const Vec3& position)
@@ -236,7 +236,7 @@ void AudioSource::Start(Request request, const Vec3& position)
             return;
         channel->setMode(request == Request::PlayAtPosition ? kAtPositionMode : FMOD_3D);
         channel->set3DMinMaxDistance(m_minArea, m_maxArea);
-        const FMOD_VECTOR at = ToFmodVector(position);
+        const FMOD_VECTOR at = ToFmodVector(request == Request::PlayAtPosition ? position : m_position);
         channel->set3DAttributes(&at, nullptr);
     }
     else

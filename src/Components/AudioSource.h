@@ -136,8 +136,9 @@ private:
         Vec3 position;
     };
 
-    // Stops the channel and starts the bound sound with every setting, paused or not.
-    void Start(Request request, const Vec3& position);
+    // Stops the channel and starts the bound sound with every setting; position is that of
+    // a PlayAtPosition request, the others play at the source's.
+    void Start(Request request, const Vec3& position = Vec3());
     // Awaits the name for the request; an empty name waits for nothing.
     void Await(GameObject* owner, Request request, const Vec3& position = Vec3());
     // Binds the named sound, or awaits it.
