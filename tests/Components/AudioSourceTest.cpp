@@ -138,24 +138,24 @@ TEST_F(AudioSourceTest, PlayStartsA2DSoundWithEverySetting)
     EXPECT_EQ(loops, 4);
     EXPECT_EQ(pitch, 0.75f);
     EXPECT_EQ(volume, 0.5f);
-    EXPECT_NEAR(Level(1), 0.25f, 1e-5f);
-    EXPECT_NEAR(Level(0), 0.0f, 1e-5f) << "panned right";
+    EXPECT_NEAR(Heard(1), 0.25f, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.0f, 1e-5f) << "panned right";
     audio.MuteGroup("bgm");
-    EXPECT_EQ(Level(1), 0.0f) << "on its group";
+    EXPECT_EQ(Heard(1), 0.0f) << "on its group";
 
     // Pan left, mute and pause reach the channel.
     audio.UnmuteGroup("bgm");
     source->SetPan(-1.0f);
-    EXPECT_NEAR(Level(0), 0.25f, 1e-5f);
-    EXPECT_NEAR(Level(1), 0.0f, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.25f, 1e-5f);
+    EXPECT_NEAR(Heard(1), 0.0f, 1e-5f);
     source->ToggleMute();
     EXPECT_TRUE(source->IsMute());
-    EXPECT_EQ(Level(0), 0.0f);
+    EXPECT_EQ(Heard(0), 0.0f);
     source->Unmute().TogglePause();
     EXPECT_TRUE(source->IsPaused());
-    EXPECT_EQ(Level(0), 0.0f);
+    EXPECT_EQ(Heard(0), 0.0f);
     source->Unpause();
-    EXPECT_NEAR(Level(0), 0.25f, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.25f, 1e-5f);
     source->Stop();
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_TRUE(source->IsPaused()) << "a stopped channel answers as none";
@@ -216,10 +216,10 @@ TEST_F(AudioSourceTest, RollOffFollowsTheInverseAndLinearCurves)
         source->SetPosition(Vec3(0, 0, d));
         source->PlayAudio();
         audio.Update(0.0f);
-        EXPECT_NEAR(Level(0), 0.5f * kCentre * kMin / (kMin + (clamped - kMin)), 1e-4f);
+        EXPECT_NEAR(Heard(0), 0.5f * kCentre * kMin / (kMin + (clamped - kMin)), 1e-4f);
         source->PlayAudioAtPosition(Vec3(0, 0, d));
         audio.Update(0.0f);
-        EXPECT_NEAR(Level(1), 0.5f * kCentre * (kMax - clamped) / (kMax - kMin), 1e-4f);
+        EXPECT_NEAR(Heard(1), 0.5f * kCentre * (kMax - clamped) / (kMax - kMin), 1e-4f);
         EXPECT_EQ(source->GetPosition().z, d) << "the stored position stays";
         source->Stop();
     }
@@ -345,8 +345,8 @@ TEST_F(AudioSourceTest, AwaitedSoundsStartOnArrivalWithTheSourcesSettings)
         EXPECT_TRUE(source->IsPlaying());
         EXPECT_EQ(source->IsPaused(), c.paused);
         source->Unpause();
-        EXPECT_NEAR(Level(0), c.left, 1e-4f);
-        EXPECT_NEAR(Level(1), c.right, 1e-4f);
+        EXPECT_NEAR(Heard(0), c.left, 1e-4f);
+        EXPECT_NEAR(Heard(1), c.right, 1e-4f);
         source->Stop();
         EXPECT_EQ(MaxAbs(Render(100)), 0.0f) << "no channel is left that the source cannot stop";
     }
@@ -361,9 +361,9 @@ TEST_F(AudioSourceTest, AGroupTagNotInTheTablePlaysOnNoGroup)
     source->SetGroupTag("nowhere");
     source->PlayAudio();
     audio.MuteGroup("sfx");
-    EXPECT_NEAR(Level(0), 0.5f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.5f * kCentre, 1e-5f);
     audio.MuteGroup("master");
-    EXPECT_EQ(Level(0), 0.0f);
+    EXPECT_EQ(Heard(0), 0.0f);
     EXPECT_EQ(audio.GetAudioGroup("nowhere"), nullptr);
 }
 
@@ -387,7 +387,7 @@ TEST_F(AudioSourceTest, UnloadedSoundsAreForgottenAndAwaitedAgain)
         EXPECT_FALSE(s->IsPlaying());
     }
     EXPECT_EQ(other->GetAudio(), Sound("other.wav"));
-    EXPECT_NEAR(Level(0), 0.25f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.25f * kCentre, 1e-5f);
 
     a->PlayAudio();
     EXPECT_EQ(a->GetPendingCount(), 1u);
@@ -430,8 +430,8 @@ TEST_F(AudioSourceTest, SettingsRoundTripThroughTheLevelForm)
     loud->SetPosition(Vec3(1, 0, 0));
     loud->SetFrequency(44100.0f);
     loud->PlayAudio();
-    EXPECT_NEAR(Level(1), 0.25f, 1e-4f);
-    EXPECT_NEAR(Level(0), 0.0f, 1e-4f);
+    EXPECT_NEAR(Heard(1), 0.25f, 1e-4f);
+    EXPECT_NEAR(Heard(0), 0.0f, 1e-4f);
 }
 
 // A key that is missing or of the wrong type ends the read with the document's error; the
@@ -607,12 +607,12 @@ TEST_F(AudioSourceTest, TwoSourcesOfOneSoundAreIndependent)
     AudioSource* a = Playing("tone.wav");
     AudioSource* b = Playing("tone.wav");
     EXPECT_NE(a->GetChannel(), b->GetChannel());
-    EXPECT_NEAR(Level(0), 0.5f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.5f * kCentre, 1e-5f);
     a->Stop();
     EXPECT_TRUE(b->IsPlaying());
-    EXPECT_NEAR(Level(0), 0.25f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.25f * kCentre, 1e-5f);
     a->SetVolume(0.0f);
     a->PlayAudio();
-    EXPECT_NEAR(Level(0), 0.25f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), 0.25f * kCentre, 1e-5f);
 }
 }

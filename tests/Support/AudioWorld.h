@@ -107,8 +107,8 @@ public:
     }
     // Past any gain glide, so that the next block shows settled levels.
     void Settle() { Render(OrvaneEngine::SoundLayer::kRampFrames * 2); }
-    // The settled level of one side.
-    float Level(int side)
+    // The settled level heard on one side (0 left, 1 right).
+    float Heard(int side)
     {
         Settle();
         return Side(Render(256), side).back();

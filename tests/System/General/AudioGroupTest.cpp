@@ -39,10 +39,10 @@ TEST_F(AudioGroupTest, ControlsChainOnTheGroup)
 
     sfx.SetVolume(0.5f).SetPan(1.0f).Mute();
     EXPECT_TRUE(sfx.IsMute());
-    EXPECT_EQ(Level(1), 0.0f);
+    EXPECT_EQ(Heard(1), 0.0f);
     sfx.ToggleMute();
     EXPECT_FALSE(sfx.IsMute());
-    EXPECT_NEAR(Level(1), 0.25f, 1e-5f) << "volume unclamped, pan added to the channel's";
+    EXPECT_NEAR(Heard(1), 0.25f, 1e-5f) << "volume unclamped, pan added to the channel's";
     sfx.SetVolume(2.0f);
     EXPECT_EQ(audio.GetGroupVolume("sfx"), 2.0f) << "passed on unchanged";
     sfx.TogglePause();

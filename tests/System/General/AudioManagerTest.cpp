@@ -102,16 +102,16 @@ TEST_F(AudioManagerTest, GroupVolumeAndMuteShapeWhatIsHeard)
     music->SetSound("bgm.wav");
     music->PlayAudio();
     effect->SetVolume(0.5f);
-    EXPECT_NEAR(Level(0), (0.5f * 0.5f + 0.25f) * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), (0.5f * 0.5f + 0.25f) * kCentre, 1e-5f);
 
     audio.SetGroupVolume("sfx", 0.4f);
-    EXPECT_NEAR(Level(0), (0.5f * 0.5f * 0.4f + 0.25f) * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(0), (0.5f * 0.5f * 0.4f + 0.25f) * kCentre, 1e-5f);
     audio.MuteGroup("sfx");
-    EXPECT_NEAR(Level(1), 0.25f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(1), 0.25f * kCentre, 1e-5f);
     EXPECT_TRUE(effect->IsPlaying()) << "a muted group keeps its channels";
     audio.UnmuteGroup("sfx");
     audio.MuteGroup("bgm");
-    EXPECT_NEAR(Level(1), 0.5f * 0.5f * 0.4f * kCentre, 1e-5f);
+    EXPECT_NEAR(Heard(1), 0.5f * 0.5f * 0.4f * kCentre, 1e-5f);
 }
 
 // Pausing all holds every channel where it is; un-pausing brings back exactly what played:
@@ -179,7 +179,7 @@ TEST_F(AudioManagerTest, ListenerWalkTakesTheFirstActiveListener)
     auto rightIsLouder = [&] {
         audio.Update(1.0f / 60.0f);
         audio.Update(1.0f / 60.0f);
-        return Level(1) > Level(0);
+        return Heard(1) > Heard(0);
     };
 
     EXPECT_TRUE(rightIsLouder()) << "no listener";
@@ -223,7 +223,7 @@ TEST_F(AudioManagerTest, ASourceOnTheListenersRightIsHeardOnTheRight)
         source->SetPosition(pose.GetWorldPosition() + right * 10.0f);
         audio.Update(0.0f);
         audio.Update(0.0f);
-        EXPECT_GT(Level(1), 3.0f * Level(0));
+        EXPECT_GT(Heard(1), 3.0f * Heard(0));
     }
 }
 
