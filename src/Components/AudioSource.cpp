@@ -7,6 +7,7 @@
 #include "System/Event/ResourceEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/General/AudioManager.h"
+#include "System/General/ChannelControls.h"
 #include "System/General/FmodVector.h"
 #include "System/Graphics/Audio.h"
 #include "System/Graphics/ResourceManager.h"
@@ -65,8 +66,7 @@ void AudioSource::ResetSettings()
 
 void AudioSource::Destroy()
 {
-    if (m_channel)
-        m_channel->stop();
+    StopOf(m_channel);
     m_sound = nullptr;
     Unsubscribe();
     m_listener.Clear();
@@ -199,8 +199,7 @@ void AudioSource::Await(GameObject* owner, Request request, const Vec3& position
 
 void AudioSource::PlayAudio()
 {
-    if (m_channel)
-        m_channel->stop();
+    StopOf(m_channel);
     if (!m_sound)
         return Await(GetOwner(), Request::Play);
     Start(Request::Play);
@@ -208,8 +207,7 @@ void AudioSource::PlayAudio()
 
 void AudioSource::PlayAudioAtPosition(const Vec3& position)
 {
-    if (m_channel)
-        m_channel->stop();
+    StopOf(m_channel);
     if (!m_sound)
         return Await(GetOwner(), Request::PlayAtPosition, position);
     Start(Request::PlayAtPosition, position);
@@ -223,8 +221,7 @@ float AudioSource::ChannelFrequency() const
 void AudioSource::Start(Request request, const Vec3& position)
 {
     // One channel per source: a start never leaves one behind that the source cannot stop.
-    if (m_channel)
-        m_channel->stop();
+    StopOf(m_channel);
     FMOD::Sound* sound = m_sound ? m_sound->GetSound() : nullptr;
     if (!sound || !m_audioManager)
         return;
@@ -284,76 +281,49 @@ void AudioSource::ResourceUnloaded(ResourceUnloadEvent<Audio>* event)
 
 AudioSource& AudioSource::Stop()
 {
-    if (m_channel)
-        m_channel->stop();
+    StopOf(m_channel);
     return *this;
 }
 
 AudioSource& AudioSource::Pause()
 {
-    if (m_channel)
-        m_channel->setPaused(true);
+    PauseOf(m_channel, true);
     return *this;
 }
 
 AudioSource& AudioSource::Unpause()
 {
-    if (m_channel)
-        m_channel->setPaused(false);
+    PauseOf(m_channel, false);
     return *this;
 }
 
 AudioSource& AudioSource::TogglePause()
 {
-    if (m_channel)
-        m_channel->setPaused(!IsPaused());
+    PauseOf(m_channel, !IsPaused());
     return *this;
 }
 
 AudioSource& AudioSource::Mute()
 {
-    if (m_channel)
-        m_channel->setMute(true);
+    MuteOf(m_channel, true);
     return *this;
 }
 
 AudioSource& AudioSource::Unmute()
 {
-    if (m_channel)
-        m_channel->setMute(false);
+    MuteOf(m_channel, false);
     return *this;
 }
 
 AudioSource& AudioSource::ToggleMute()
 {
-    if (m_channel)
-        m_channel->setMute(!IsMute());
+    MuteOf(m_channel, !IsMute());
     return *this;
 }
 
-bool AudioSource::IsMute() const
-{
-    bool mute = false;
-    if (m_channel)
-        m_channel->getMute(&mute);
-    return mute;
-}
-
-bool AudioSource::IsPlaying() const
-{
-    bool playing = false;
-    if (m_channel)
-        m_channel->isPlaying(&playing);
-    return playing;
-}
-
-bool AudioSource::IsPaused() const
-{
-    bool paused = true;
-    if (m_channel)
-        m_channel->getPaused(&paused);
-    return paused;
-}
+bool AudioSource::IsMute() const { return IsMuteOf(m_channel); }
+bool AudioSource::IsPlaying() const { return IsPlayingOf(m_channel); }
+bool AudioSource::IsPaused() const { return IsPausedOf(m_channel); }
 
 void AudioSource::SetVolume(float volume)
 {

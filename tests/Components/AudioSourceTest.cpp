@@ -94,8 +94,7 @@ TEST_F(AudioSourceTest, SettersCapAndRefuseValuesThatAreNotFinite)
         {"position", [](AudioSource& s) { s.SetPosition(Vec3(4, 5, 6)); }, x, 4.0f},
         {"position NaN", [](AudioSource& s) { s.SetPosition(Vec3(4, kNaN, 6)); }, x, 0.0f},
     };
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -116,8 +115,7 @@ TEST_F(AudioSourceTest, SettersCapAndRefuseValuesThatAreNotFinite)
 // count, pitch, frequency and pan.
 TEST_F(AudioSourceTest, PlayStartsA2DSoundWithEverySetting)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     AudioSource* source = Source();
     source->SetSound("tone.wav");
     source->SetGroupTag("bgm");
@@ -202,8 +200,7 @@ TEST_F(AudioSourceTest, FrequencyIsRelativeToTheFilesOwnRate)
 // linear (max - d) / (max - min) when played at a position; both hold beyond max.
 TEST_F(AudioSourceTest, RollOffFollowsTheInverseAndLinearCurves)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     constexpr float kMin = 2.0f;
     constexpr float kMax = 50.0f;
     for (float d : {1.0f, 2.0f, 5.0f, 20.0f, 50.0f, 80.0f})
@@ -229,8 +226,7 @@ TEST_F(AudioSourceTest, RollOffFollowsTheInverseAndLinearCurves)
 // more times and then ends.
 TEST_F(AudioSourceTest, LoopCountsAndTheEndOfAOneShot)
 {
-    WriteConstant("blip.wav", 0.5f, 1000);
-    Load({PathOf("blip.wav")});
+    LoadConstant("blip.wav", 0.5f, 1000);
     struct Case
     {
         const char* what;
@@ -261,8 +257,7 @@ TEST_F(AudioSourceTest, LoopCountsAndTheEndOfAOneShot)
 // of it, keep theirs.
 TEST_F(AudioSourceTest, LoopAndModeStayWithTheSource)
 {
-    WriteConstant("blip.wav", 0.25f, 1000);
-    Load({PathOf("blip.wav")});
+    LoadConstant("blip.wav", 0.25f, 1000);
     const FMOD::Sound* shared = Sound("blip.wav")->GetSound();
     AudioSource* looping = Source();
     looping->SetSound("blip.wav");
@@ -337,7 +332,7 @@ TEST_F(AudioSourceTest, AwaitedSoundsStartOnArrivalWithTheSourcesSettings)
         EXPECT_EQ(source->GetAudio(), nullptr);
         EXPECT_FALSE(source->IsPlaying());
 
-        Load({WriteConstant(file, 0.5f, kRate)});
+        LoadConstant(file, 0.5f, kRate);
         Deliver();
         audio.Update(0.0f);
         EXPECT_EQ(source->GetAudio(), Sound(file));
@@ -354,8 +349,7 @@ TEST_F(AudioSourceTest, AwaitedSoundsStartOnArrivalWithTheSourcesSettings)
 
 TEST_F(AudioSourceTest, AGroupTagNotInTheTablePlaysOnNoGroup)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     AudioSource* source = Source();
     source->SetSound("tone.wav");
     source->SetGroupTag("nowhere");
@@ -407,8 +401,7 @@ TEST_F(AudioSourceTest, UnloadedSoundsAreForgottenAndAwaitedAgain)
 
 TEST_F(AudioSourceTest, SettingsRoundTripThroughTheLevelForm)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     const json record = {{"Volume", 0.25},    {"Pitch", 0.5},       {"Frequency", 22050.0}, {"Pan", -0.5},
                          {"LoopCount", 3},    {"MinArea", 2.0},     {"MaxArea", 40.0},      {"GroupTag", "bgm"},
                          {"AudioName", "tone.wav"}, {"Loop", false}, {"Mode", 1}};
@@ -514,8 +507,7 @@ TEST_F(AudioSourceTest, LevelEntriesOfThePlaceholderLoadAsFreshSources)
 // slot handed out again hears nothing its previous owner asked for.
 TEST_F(AudioSourceTest, HandlersRegisterOnceAndAReusedSlotStartsClean)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     Audio* tone = Sound("tone.wav");
     // Arrivals the test hands over itself, one at a time.
     auto arrive = [&](GameObject* object) {
@@ -555,8 +547,7 @@ TEST_F(AudioSourceTest, HandlersRegisterOnceAndAReusedSlotStartsClean)
 // main thread, where the swap runs them.
 TEST_F(AudioSourceTest, AsynchronousReadsLeaveTheirRegistrationsToTheMainThread)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     for (const char* name : {"kept", "waiting"})
     {
         GameObject* object = Make(name);
@@ -579,7 +570,7 @@ TEST_F(AudioSourceTest, AsynchronousReadsLeaveTheirRegistrationsToTheMainThread)
     EXPECT_EQ(bound->GetAudio(), tone);
     EXPECT_EQ(tone->GetReferenceCount(), references + 1);
     EXPECT_EQ(awaiting->GetPendingCount(), 1u);
-    Load({WriteConstant("later.wav", 0.5f, kRate)});
+    LoadConstant("later.wav", 0.5f, kRate);
     Deliver();
     EXPECT_TRUE(awaiting->IsPlaying()) << "3D starts when what the read awaited arrives";
     EXPECT_FALSE(awaiting->IsPaused());
@@ -602,8 +593,7 @@ TEST_F(AudioSourceTest, AsynchronousReadsLeaveTheirRegistrationsToTheMainThread)
 // Two sources of one sound play, stop and loop apart.
 TEST_F(AudioSourceTest, TwoSourcesOfOneSoundAreIndependent)
 {
-    WriteConstant("tone.wav", 0.25f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.25f, kRate);
     AudioSource* a = Playing("tone.wav");
     AudioSource* b = Playing("tone.wav");
     EXPECT_NE(a->GetChannel(), b->GetChannel());

@@ -3,6 +3,7 @@
 #include "Components/AudioListener.h"
 #include "Components/AudioSource.h"
 #include "Platform/Audio/Fmod.h"
+#include "System/Event/FrameEvents.h"
 #include "System/General/AudioManager.h"
 #include "System/Graphics/Audio.h"
 
@@ -64,6 +65,12 @@ public:
         return PathOf(file);
     }
 
+    // Writes a constant file and loads it.
+    void LoadConstant(const std::string& file, float level, int frames)
+    {
+        Load({WriteConstant(file, level, frames)});
+    }
+
     // Loads the files and finishes them as the main thread does.
     void Load(const std::vector<std::string>& paths)
     {
@@ -117,6 +124,19 @@ public:
     TempDirectory folder;
     ResourceHarness resources;
     OrvaneEngine::AudioManager audio;
+};
+
+// Counts the frame tasks' sync events a manager delivers.
+struct GameSyncCounter
+{
+    unsigned posts = 0;
+    OrvaneEngine::EventListener listener;
+
+    explicit GameSyncCounter(OrvaneEngine::EventManager& events)
+    {
+        listener.Register(&events, this, &GameSyncCounter::OnSync);
+    }
+    void OnSync(OrvaneEngine::GameSyncEvent*) { ++posts; }
 };
 
 // The same world for a test fixture.

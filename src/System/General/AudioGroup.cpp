@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/Fmod.h"
 #include "System/General/AudioManager.h"
+#include "System/General/ChannelControls.h"
 #include "System/General/FmodVector.h"
 
 #include <utility>
@@ -34,76 +35,49 @@ void AudioGroup::Release()
     m_group = nullptr;
 }
 
-bool AudioGroup::IsMute() const
-{
-    bool mute = false;
-    if (m_group)
-        m_group->getMute(&mute);
-    return mute;
-}
-
-bool AudioGroup::IsPlaying() const
-{
-    bool playing = false;
-    if (m_group)
-        m_group->isPlaying(&playing);
-    return playing;
-}
-
-bool AudioGroup::IsPaused() const
-{
-    bool paused = true;
-    if (m_group)
-        m_group->getPaused(&paused);
-    return paused;
-}
+bool AudioGroup::IsMute() const { return IsMuteOf(m_group); }
+bool AudioGroup::IsPlaying() const { return IsPlayingOf(m_group); }
+bool AudioGroup::IsPaused() const { return IsPausedOf(m_group); }
 
 AudioGroup& AudioGroup::Stop()
 {
-    if (m_group)
-        m_group->stop();
+    StopOf(m_group);
     return *this;
 }
 
 AudioGroup& AudioGroup::Pause()
 {
-    if (m_group)
-        m_group->setPaused(true);
+    PauseOf(m_group, true);
     return *this;
 }
 
 AudioGroup& AudioGroup::Unpause()
 {
-    if (m_group)
-        m_group->setPaused(false);
+    PauseOf(m_group, false);
     return *this;
 }
 
 AudioGroup& AudioGroup::TogglePause()
 {
-    if (m_group)
-        m_group->setPaused(!IsPaused());
+    PauseOf(m_group, !IsPaused());
     return *this;
 }
 
 AudioGroup& AudioGroup::Mute()
 {
-    if (m_group)
-        m_group->setMute(true);
+    MuteOf(m_group, true);
     return *this;
 }
 
 AudioGroup& AudioGroup::Unmute()
 {
-    if (m_group)
-        m_group->setMute(false);
+    MuteOf(m_group, false);
     return *this;
 }
 
 AudioGroup& AudioGroup::ToggleMute()
 {
-    if (m_group)
-        m_group->setMute(!IsMute());
+    MuteOf(m_group, !IsMute());
     return *this;
 }
 

@@ -15,6 +15,7 @@
 #include "System/Event/ResourceEvents.h"
 #include "System/Event/WindowEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/ChannelControls.h"
 #include "System/General/FmodVector.h"
 #include "System/Graphics/Audio.h"
 
@@ -205,22 +206,17 @@ void AudioManager::RemoveAudioGroup(const std::string& name)
 
 void AudioManager::MuteGroup(const std::string& name)
 {
-    if (FMOD::ChannelGroup* group = GetAudioGroup(name))
-        group->setMute(true);
+    MuteOf(GetAudioGroup(name), true);
 }
 
 void AudioManager::UnmuteGroup(const std::string& name)
 {
-    if (FMOD::ChannelGroup* group = GetAudioGroup(name))
-        group->setMute(false);
+    MuteOf(GetAudioGroup(name), false);
 }
 
 bool AudioManager::CheckIfMute(const std::string& name) const
 {
-    bool mute = false;
-    if (FMOD::ChannelGroup* group = GetAudioGroup(name))
-        group->getMute(&mute);
-    return mute;
+    return IsMuteOf(GetAudioGroup(name));
 }
 
 void AudioManager::SetGroupVolume(const std::string& name, float volume)
@@ -242,20 +238,17 @@ float AudioManager::GetGroupVolume(const std::string& name) const
 void AudioManager::StopAll()
 {
     ++m_stopAlls;
-    if (FMOD::ChannelGroup* master = GetAudioGroup(kMaster))
-        master->stop();
+    StopOf(GetAudioGroup(kMaster));
 }
 
 void AudioManager::PauseAll()
 {
-    if (FMOD::ChannelGroup* master = GetAudioGroup(kMaster))
-        master->setPaused(true);
+    PauseOf(GetAudioGroup(kMaster), true);
 }
 
 void AudioManager::UnpauseAll()
 {
-    if (FMOD::ChannelGroup* master = GetAudioGroup(kMaster))
-        master->setPaused(false);
+    PauseOf(GetAudioGroup(kMaster), false);
 }
 
 bool AudioManager::CheckResourceValid(const std::string& name) const

@@ -30,8 +30,7 @@ TEST(AudioGroupNone, AnswersAsNoGroupAndCallsNothing)
 
 TEST_F(AudioGroupTest, ControlsChainOnTheGroup)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     AudioGroup sfx(audio.GetAudioGroup("sfx"));
     AudioSource* source = Playing("tone.wav");
     EXPECT_TRUE(sfx.IsPlaying());

@@ -16,13 +16,6 @@ namespace
 {
 using AudioManagerConcurrency = AudioWorldFixture;
 
-struct SyncCounter
-{
-    unsigned posts = 0;
-    EventListener listener;
-    void OnSync(GameSyncEvent*) { ++posts; }
-};
-
 // The frame task on the scheduler's workers (sound system update, listener walk, sync
 // post) while a device thread mixes, the main thread starts, steers and stops sources,
 // and the workers create the sounds it asked for.
@@ -45,8 +38,7 @@ TEST_F(AudioManagerConcurrency, FrameTasksRunWhileSourcesPlayAndSoundsLoad)
     std::vector<std::string> later;
     for (int i = 0; i < 8; ++i)
         later.push_back(WriteSine("later" + std::to_string(i) + ".wav", 220.0 + i, 2400));
-    SyncCounter sync;
-    sync.listener.Register(&systemEvents, &sync, &SyncCounter::OnSync);
+    GameSyncCounter sync(systemEvents);
 
     std::atomic<bool> done{false};
     std::thread device([&] {

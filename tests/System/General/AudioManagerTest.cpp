@@ -17,13 +17,6 @@ namespace
 {
 using AudioManagerTest = AudioWorldFixture;
 
-struct SyncCounter
-{
-    unsigned posts = 0;
-    EventListener listener;
-    void OnSync(GameSyncEvent*) { ++posts; }
-};
-
 TEST_F(AudioManagerTest, StartsWithTheFourGroupsMasterBeingTheSystemsOwn)
 {
     std::vector<std::string> names;
@@ -156,8 +149,7 @@ TEST_F(AudioManagerTest, PauseAllAndUnpauseAllBringBackWhatPlayed)
 // task posts its sync event whatever it finds.
 TEST_F(AudioManagerTest, ListenerWalkTakesTheFirstActiveListener)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     // A source 10 to the right of the origin, on the default listener's right.
     AudioSource* source = Source(AudioSource::MODE_3D);
     source->SetSound("tone.wav");
@@ -165,8 +157,7 @@ TEST_F(AudioManagerTest, ListenerWalkTakesTheFirstActiveListener)
     source->SetPosition(Vec3(10, 0, 0));
     source->PlayAudio();
 
-    SyncCounter sync;
-    sync.listener.Register(&systemEvents, &sync, &SyncCounter::OnSync);
+    GameSyncCounter sync(systemEvents);
     auto listenerAt = [&](const Vec3& at) {
         GameObject* object = Create();
         object->AddComponent<AudioListener>();
@@ -204,8 +195,7 @@ TEST_F(AudioManagerTest, ListenerWalkTakesTheFirstActiveListener)
 // way the listener turns.
 TEST_F(AudioManagerTest, ASourceOnTheListenersRightIsHeardOnTheRight)
 {
-    WriteConstant("tone.wav", 0.5f, kRate);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, kRate);
     GameObject* listener = Create();
     listener->AddComponent<AudioListener>();
     AudioSource* source = Source(AudioSource::MODE_3D);
@@ -229,8 +219,7 @@ TEST_F(AudioManagerTest, ASourceOnTheListenersRightIsHeardOnTheRight)
 
 TEST_F(AudioManagerTest, CheckResourceValidCountsAReference)
 {
-    WriteConstant("tone.wav", 0.5f, 100);
-    Load({PathOf("tone.wav")});
+    LoadConstant("tone.wav", 0.5f, 100);
     const int before = Sound("tone.wav")->GetReferenceCount();
     EXPECT_TRUE(audio.CheckResourceValid("tone.wav"));
     EXPECT_EQ(Sound("tone.wav")->GetReferenceCount(), before + 2);
