@@ -606,3 +606,12 @@ TEST_F(AudioSourceTest, TwoSourcesOfOneSoundAreIndependent)
     EXPECT_NEAR(Heard(0), 0.25f * kCentre, 1e-5f);
 }
 }
+
+TEST(AudioListenerSettings, SerializesAsNullAndReadsNothing)
+{
+    AudioListener listener;
+    EXPECT_TRUE(listener.Serialize().is_null());
+    for (const json& record : {json(), json::object(), json{{"Volume", "loud"}}, json::array({1, 2})})
+        EXPECT_NO_THROW(listener.Deserialize(record));
+    EXPECT_TRUE(listener.Serialize().is_null());
+}

@@ -264,6 +264,25 @@ TEST(AudioManagerLife, TerminateReleasesWhatItMadeOnce)
     audio.Update3DSound(0.0f);
 }
 
+// The editor host makes the pools after start-up: until then the frame task finds no
+// listener pool, calls nothing for it, and still posts its sync event.
+TEST(AudioManagerLife, FrameTaskWithoutPoolsStillPostsItsSyncEvent)
+{
+    ScopedEnv output("ORVANE_AUDIO_OUTPUT", "null");
+    EventManager events;
+    GameObjectFactory factory;
+    factory.SetSystemEventManager(&events);
+    AudioManager audio;
+    audio.SetGameObjectFactory(&factory);
+    audio.SetSystemEventManager(&events);
+    audio.InitializeSystem();
+    GameSyncCounter sync(events);
+    audio.Update(1.0f / 60.0f);
+    events.Update();
+    EXPECT_EQ(sync.posts, 1u);
+    audio.TerminateSystem();
+}
+
 // Losing the window's focus pauses master, and only master; gaining it brings the sound back.
 TEST(AudioManagerFocus, TheEnginesWindowPausesAndResumesTheSound)
 {
