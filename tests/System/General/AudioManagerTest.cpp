@@ -283,12 +283,29 @@ TEST(AudioManagerLife, FrameTaskWithoutPoolsStillPostsItsSyncEvent)
     audio.TerminateSystem();
 }
 
+// Focus changes the test makes are marked; those the shared display sends as other
+// windows come and go are dropped, so that only the test moves the focus.
+constexpr Sint32 kTestFocus = 0x7E57;
+
+int OnlyTheTestsFocus(void*, SDL_Event* e)
+{
+    const bool focus = e->type == SDL_WINDOWEVENT && (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                                      e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    return !focus || e->window.data1 == kTestFocus;
+}
+
+struct FocusFilter
+{
+    FocusFilter() { SDL_SetEventFilter(&OnlyTheTestsFocus, nullptr); }
+    ~FocusFilter() { SDL_SetEventFilter(nullptr, nullptr); }
+};
+
 // Losing the window's focus pauses master, and only master; gaining it brings the sound back.
 TEST(AudioManagerFocus, TheEnginesWindowPausesAndResumesTheSound)
 {
     EngineHost host;
     ASSERT_TRUE(host.Start());
-    host.window->DispatchMessages(); // whatever the display says of the new window first
+    FocusFilter filter;
     AudioManager& audio = *host.engine->GetSystem<AudioManager>();
     const std::string path = (host.Work() / "tone.wav").string();
     WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, 1, kRate, [](int, int) { return 0.5f; });
@@ -310,9 +327,11 @@ TEST(AudioManagerFocus, TheEnginesWindowPausesAndResumesTheSound)
         e.type = SDL_WINDOWEVENT;
         e.window.event = id;
         e.window.windowID = 0; // every window's
+        e.window.data1 = kTestFocus;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
         host.window->DispatchMessages();
     };
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_TRUE(heard());
     focus(SDL_WINDOWEVENT_FOCUS_LOST);
     EXPECT_FALSE(heard());
