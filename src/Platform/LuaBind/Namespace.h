@@ -185,7 +185,7 @@ public:
     template <class U, class B>
     Class& AddProperty(const char* name, U B::*member, bool writable = true)
     {
-        static_assert(std::is_base_of_v<B, T>, "a data member of another class");
+        static_assert(std::is_same_v<B, T> || std::is_base_of_v<B, T>, "a data member of another class");
         using Field = std::remove_cv_t<U>;
         Field T::*field = member;
         static_assert(sizeof field <= sizeof(Detail::Accessor::data));

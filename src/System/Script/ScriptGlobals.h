@@ -25,4 +25,11 @@ struct ScriptGlobals
 
 void SetScriptGlobals(ScriptGlobals const& globals);
 ScriptGlobals const& GetScriptGlobals();
+
+// The object a script entry reaches through its pointer. Before the root sets them and
+// after shutdown the entry (named in the message) fails as a script error.
+Orvane& ScriptRoot(const char* entry);
+GameObjectFactory& ScriptFactory(const char* entry);
+Input& ScriptInput(const char* entry);
+Graphics& ScriptGraphics(const char* entry);
 }
