@@ -36,27 +36,6 @@ std::string Parameters(const RecordEntry& e)
     return text + ")";
 }
 
-const char* KindText(EntryKind kind)
-{
-    switch (kind)
-    {
-    case EntryKind::Constructor:
-        return "constructor";
-    case EntryKind::Function:
-        return "function";
-    case EntryKind::Constant:
-        return "constant";
-    case EntryKind::Method:
-        return "member function";
-    case EntryKind::Operator:
-        return "operator";
-    case EntryKind::Property:
-        return "data member";
-    default:
-        return "";
-    }
-}
-
 void WriteEntry(std::ostringstream& out, const Section& section, const RecordEntry& e)
 {
     const bool callable = e.kind == EntryKind::Constructor || e.kind == EntryKind::Function ||
@@ -70,7 +49,7 @@ void WriteEntry(std::ostringstream& out, const Section& section, const RecordEnt
     else if (e.kind == EntryKind::Constant)
         notes = "= " + e.value + ", read-only";
     const bool hasResult = e.kind != EntryKind::Constructor;
-    out << "| " << Code(entry) << " | " << KindText(e.kind) << " | " << (callable ? Code(Parameters(e)) : "")
+    out << "| " << Code(entry) << " | " << LuaBind::KindName(e.kind) << " | " << (callable ? Code(Parameters(e)) : "")
         << " | " << (hasResult ? e.result.Name(false) : "") << " | " << notes << " |\n";
 }
 }

@@ -228,6 +228,9 @@ TEST_P(ScriptSystem, DisplaySettingsRunTheLibrarysBodies)
     EXPECT_NE(host.engine->GetGSM().GetNextGameState(), Quit);
     EXPECT_EQ(Text("System.GetFullScreen()"), "false");
     EXPECT_EQ(Text("getmetatable(System.GetSupportedResolution()).__name"), "VectorVec2");
+    // The mouse from the window's centre (800 x 600), y up.
+    EXPECT_EQ(Text("Input.MouseScreen():Equals(Math.Vec2(Input.MousePosition().x - 400, 300 - Input.MousePosition().y))"),
+              "true");
     LuaRef::GlobalTable(L).Set("gamma", host.engine->GetGraphics()->GetGamma());
     EXPECT_EQ(Text("System.GetGamma() == gamma"), "true");
 }
@@ -257,13 +260,7 @@ TEST_P(ScriptSystem, ResourcesByNameAsReadOnlyReferences)
 {
     const auto& work = host.Work();
     WriteSolidPng(work / "Assets" / "art" / "wall.png", 8, 8, {90, 90, 90, 255});
-    WriteBytes(work / "Materials" / "wall.mat",
-               json{{"Ambient", {{"x", 1}, {"y", 1}, {"z", 1}}},
-                    {"Diffuse", {{"x", 0.5}, {"y", 1}, {"z", 1}}},
-                    {"Specular", {{"x", 0}, {"y", 0}, {"z", 0}}},
-                    {"Shine", 4},
-                    {"TexturePath", ""}}
-                   .dump(4));
+    WriteMaterial(work / "Materials" / "wall.mat", 0.5f, 4);
     WriteWav(work / "Assets" / "sound" / "bell.wav", 2400, 48000);
     ResourceManager& resources = host.engine->GetResourceManager();
     resources.LoadAsync<Texture>("Assets\\art\\wall.png");
