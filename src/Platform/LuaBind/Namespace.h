@@ -127,7 +127,7 @@ public:
     Class& AddConstructor()
     {
         Detail::SetConstructor(m_tables.table, &Detail::Entry<&Detail::Constructor<T, A...>::Body>);
-        RecordEntry entry = Entry(EntryKind::Constructor, m_name.substr(m_name.rfind('.') + 1).c_str());
+        RecordEntry entry = NewEntry(EntryKind::Constructor, m_name.substr(m_name.rfind('.') + 1).c_str());
         entry.parameters = Detail::ParameterTypes<A...>();
         entry.result = Detail::ResultType<T>();
         Record(std::move(entry));
@@ -142,7 +142,7 @@ public:
     template <class F>
     Class& AddFunction(const char* name, F function)
     {
-        RecordEntry entry = Entry(Detail::IsMetamethodName(name) ? EntryKind::Operator : EntryKind::Method, name);
+        RecordEntry entry = NewEntry(Detail::IsMetamethodName(name) ? EntryKind::Operator : EntryKind::Method, name);
         if constexpr (std::is_member_function_pointer_v<F>)
         {
             using Traits = Detail::MemberTraits<F>;
@@ -172,7 +172,7 @@ public:
     {
         Detail::SetMethod(m_tables.meta, name, &Detail::Entry<&Detail::ElementFunction<T, A...>::Body>, &position,
                           sizeof position);
-        RecordEntry entry = Entry(EntryKind::Method, name);
+        RecordEntry entry = NewEntry(EntryKind::Method, name);
         entry.parameters = Detail::ParameterTypes<A...>();
         entry.result = Detail::ResultType<typename T::value_type&>();
         entry.isConst = true;
@@ -196,7 +196,7 @@ public:
                 set = &Detail::SetMember<T, Field>;
         }
         Detail::SetProperty(m_tables.meta, name, &Detail::GetMember<T, Field>, set, &field, sizeof field);
-        RecordEntry entry = Entry(EntryKind::Property, name);
+        RecordEntry entry = NewEntry(EntryKind::Property, name);
         entry.result = Detail::ResultType<Field>();
         entry.isConst = set == nullptr;
         Record(std::move(entry));
@@ -206,7 +206,7 @@ public:
     Namespace EndClass() const { return m_parent; }
 
 private:
-    RecordEntry Entry(EntryKind kind, const char* name) const
+    RecordEntry NewEntry(EntryKind kind, const char* name) const
     {
         RecordEntry entry;
         entry.kind = kind;

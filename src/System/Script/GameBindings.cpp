@@ -2,7 +2,6 @@
 #include "System/Script/ScriptBindings.h"
 
 #include "Core/BuildKind.h"
-#include "Core/OEException.h"
 #include "Platform/LuaBind/LuaBind.h"
 #include "System/Event/GameEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
@@ -41,10 +40,8 @@ void DispatchPrivateCustomEvent(unsigned id, const std::string& name)
 // The factory's system manager is the root's.
 void DispatchCustomEvent(const std::string& name)
 {
-    EventManager* events = ScriptFactory("Event.DispatchCustomEvent").GetSystemEventManager();
-    if (!events)
-        throw OEException(OEException::SCRIPT_ERROR, "Event.DispatchCustomEvent: the engine has no event manager");
-    events->QueueEvent<CustomEvent>(name);
+    const char* entry = "Event.DispatchCustomEvent";
+    ScriptReached(ScriptFactory(entry).GetSystemEventManager(), entry, "event manager").QueueEvent<CustomEvent>(name);
 }
 }
 

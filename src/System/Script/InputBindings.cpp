@@ -46,12 +46,11 @@ void VibrateGamepad(float duration, float strength)
 // The mouse from the window's centre, y up.
 Vec2 MouseScreen()
 {
-    Window* window = ScriptRoot("Input.MouseScreen").GetWindow();
-    if (!window)
-        throw OEException(OEException::SCRIPT_ERROR, "Input.MouseScreen: the engine has no window");
-    const Vec2 mouse = In("Input.MouseScreen").GetMousePos();
-    const int halfWidth = window->GetWidth() / 2;
-    const int halfHeight = window->GetHeight() / 2;
+    const char* entry = "Input.MouseScreen";
+    Window& window = ScriptReached(ScriptRoot(entry).GetWindow(), entry, "window");
+    const Vec2 mouse = In(entry).GetMousePos();
+    const int halfWidth = window.GetWidth() / 2;
+    const int halfHeight = window.GetHeight() / 2;
     return Vec2(mouse.x - static_cast<float>(halfWidth), static_cast<float>(halfHeight) - mouse.y);
 }
 

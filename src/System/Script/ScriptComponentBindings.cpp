@@ -2,7 +2,6 @@
 
 #include "Components/Mesh.h"
 #include "Components/ScriptComponent.h"
-#include "Core/OEException.h"
 #include "Platform/LuaBind/LuaBind.h"
 #include "System/Event/CollisionEvents.h"
 #include "System/Event/GameEvents.h"
@@ -38,10 +37,7 @@ void AddCollisionEntries(LuaBind::Class<E>& c)
 template <typename T>
 const T* LoadedResource(const char* entry, const std::string& name)
 {
-    ResourceManager* resources = ScriptGraphics(entry).GetResourceManager();
-    if (!resources)
-        throw OEException(OEException::SCRIPT_ERROR, std::string(entry) + ": the engine has no resource manager");
-    return resources->GetResource<T>(name);
+    return ScriptReached(ScriptGraphics(entry).GetResourceManager(), entry, "resource manager").GetResource<T>(name);
 }
 
 void AddMaterial(const LuaBind::Namespace& global)

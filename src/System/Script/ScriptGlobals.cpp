@@ -29,6 +29,11 @@ ScriptGlobals const& GetScriptGlobals()
     return g_scriptGlobals;
 }
 
+void ThrowScriptUnreached(const char* entry, const char* what)
+{
+    throw OEException(OEException::SCRIPT_ERROR, std::string(entry) + ": the engine has no " + what);
+}
+
 Orvane& ScriptRoot(const char* entry)
 {
     return Reached(g_scriptGlobals.root, entry);

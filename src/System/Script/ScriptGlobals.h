@@ -32,4 +32,15 @@ Orvane& ScriptRoot(const char* entry);
 GameObjectFactory& ScriptFactory(const char* entry);
 Input& ScriptInput(const char* entry);
 Graphics& ScriptGraphics(const char* entry);
+
+[[noreturn]] void ThrowScriptUnreached(const char* entry, const char* what);
+// An engine object an entry reaches through another: a script error "<entry>: the engine
+// has no <what>" when it is not there.
+template <typename T>
+T& ScriptReached(T* object, const char* entry, const char* what)
+{
+    if (!object)
+        ThrowScriptUnreached(entry, what);
+    return *object;
+}
 }

@@ -2,7 +2,6 @@
 #include "System/Script/ScriptBindings.h"
 
 #include "Core/BuildKind.h"
-#include "Core/OEException.h"
 #include "Core/Orvane.h"
 #include "Core/Window.h"
 #include "Platform/LuaBind/LuaBind.h"
@@ -51,18 +50,13 @@ void RestartLevel()
 
 std::vector<Vec2> SupportedResolutions()
 {
-    Window* window = ScriptRoot("System.GetSupportedResolution").GetWindow();
-    if (!window)
-        throw OEException(OEException::SCRIPT_ERROR, "System.GetSupportedResolution: the engine has no window");
-    return window->GetSupportedResolutions();
+    const char* entry = "System.GetSupportedResolution";
+    return ScriptReached(ScriptRoot(entry).GetWindow(), entry, "window").GetSupportedResolutions();
 }
 
 ScriptManager& Scripts(const char* entry)
 {
-    ScriptManager* scripts = ScriptRoot(entry).GetSystem<ScriptManager>();
-    if (!scripts)
-        throw OEException(OEException::SCRIPT_ERROR, std::string(entry) + ": the engine has no script manager");
-    return *scripts;
+    return ScriptReached(ScriptRoot(entry).GetSystem<ScriptManager>(), entry, "script manager");
 }
 
 // The library writes to standard output; the game program stays silent.
