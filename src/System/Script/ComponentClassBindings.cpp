@@ -1,12 +1,10 @@
-// The component classes besides Transform and ScriptComponent, with the namespaces of their
-// subsystems (Particle, Audio, Physics). Each class is in place with its base, so that the
+// The component classes besides Transform, ScriptComponent and the audio components, with the
+// namespaces of their subsystems (Particle, Physics). Each class is in place with its base, so that the
 // GameObject getters hand out instances whose Component members work; a class gains its own
 // members as its subsystem builds the operations they reach.
 #include "System/Script/ScriptBindings.h"
 
 #include "Components/Animation.h"
-#include "Components/AudioListener.h"
-#include "Components/AudioSource.h"
 #include "Components/BoxCollider.h"
 #include "Components/Camera.h"
 #include "Components/CapsuleCollider.h"
@@ -15,7 +13,6 @@
 #include "Components/DirectionalLight.h"
 #include "Components/FSM.h"
 #include "Components/GUIObject.h"
-#include "Components/Grid.h"
 #include "Components/LineRenderer.h"
 #include "Components/MeshRenderer.h"
 #include "Components/ParticleEmitter.h"
@@ -30,10 +27,8 @@ namespace OrvaneEngine
 {
 namespace
 {
-// The emitter type of a particle emitter, and the two modes of an audio source.
+// The emitter type of a particle emitter.
 constexpr int kSpherical = 0;
-constexpr int kAudio2D = 0;
-constexpr int kAudio3D = 1;
 
 LuaBind::Namespace Global(lua_State* L)
 {
@@ -96,16 +91,6 @@ void RegisterAnimationBindings(lua_State* L)
 void RegisterFSMBindings(lua_State* L)
 {
     Global(L).DeriveClass<FSM, Component>("FSM");
-}
-
-void RegisterAudioBindings(lua_State* L)
-{
-    const LuaBind::Namespace global = Global(L);
-    // Not Lua names: scripts index Audio["2D"].
-    global.BeginNamespace("Audio").AddProperty("2D", &kAudio2D).AddProperty("3D", &kAudio3D);
-    global.DeriveClass<AudioListener, Component>("AudioListener");
-    global.DeriveClass<AudioSource, Component>("AudioSource");
-    global.DeriveClass<Grid, Component>("Grid");
 }
 
 void RegisterTextRendererBindings(lua_State* L)

@@ -53,4 +53,9 @@ Graphics& ScriptGraphics(const char* entry)
 {
     return Reached(g_scriptGlobals.graphics, entry);
 }
+
+AudioManager& ScriptAudio(const char* entry)
+{
+    return Reached(g_scriptGlobals.audio, entry);
+}
 }

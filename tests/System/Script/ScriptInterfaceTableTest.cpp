@@ -324,13 +324,6 @@ effects: ParticleEmitter.SetMinVelocity ParticleEmitter.SetMaxVelocity ParticleE
   TrailRenderer.GetWidth TrailRenderer.GetRotation TrailRenderer.GetStep TrailRenderer.GetLifeTime
   TrailRenderer.GetColor LineRenderer.SetTexture LineRenderer.SetYTile LineRenderer.SetXTile
   LineRenderer.SetEndPoint LineRenderer.SetTint LineRenderer.GetTint
-audio: Audio.MuteGroup Audio.UnmuteGroup Audio.PauseAll Audio.UnpauseAll Audio.SetGroupVolume
-  Audio.GetGroupVolume Audio.GetGroupMuted AudioSource.IsMute AudioSource.IsPlaying AudioSource.IsPaused
-  AudioSource.Stop AudioSource.Pause AudioSource.Unpause AudioSource.Mute AudioSource.Unmute AudioSource.SetVolume
-  AudioSource.SetPitch AudioSource.SetFrequency AudioSource.SetPan AudioSource.SetLoopCount AudioSource.Set3DArea
-  AudioSource.SetLoop AudioSource.SetGroup AudioSource.SetMode AudioSource.Play AudioSource.PlayAtPosition
-  AudioSource.GetGroup AudioSource.SetSoundByName AudioSource.SetSound AudioSource.SetPosition
-  AudioSource.GetVolume
 state-machines: FSM.CreateCondition
 )";
 
