@@ -16,6 +16,13 @@ namespace OrvaneEngine
 {
 Graphics::Graphics() : m_levelSettings(std::make_unique<json>(json::object()))
 {
+    // 82 segments: 41 along x, then 41 along z for each i, interleaved.
+    m_gridPoints.reserve(164);
+    for (int i = -20; i <= 20; ++i)
+    {
+        const float f = static_cast<float>(i);
+        m_gridPoints.insert(m_gridPoints.end(), {{f, 0, -20}, {f, 0, 20}, {-20, 0, f}, {20, 0, f}});
+    }
 }
 
 Graphics::~Graphics() = default;
@@ -66,6 +73,7 @@ void Graphics::Render()
     while (!m_updateFinished.load(std::memory_order_acquire))
         std::this_thread::yield();
     ++m_renders;
+    ClearDebugQueues();
     m_updateFinished.store(false, std::memory_order_relaxed);
 }
 

@@ -65,10 +65,21 @@ public:
     unsigned GetRenderCount() const { return m_renders; }
     unsigned GetEditorUpdateCount() const { return m_editorUpdates; }
 
-    // Records one wire box, its eight corners in the order of AABB::GetEdgePoints, for the
-    // next debug-drawing pass; nothing is drawn during the call. The debug pass itself
-    // comes with the renderer.
-    virtual void DrawDebugCube(std::vector<Vec3> /*corners*/, Vec3 /*colour*/, bool, bool, bool) {}
+    // Debug primitives, queued on the main thread during a frame, drawn once in the editor
+    // camera's view and gone after the frame. On-top entries ignore the depth buffer.
+    // Segments are points 1-2, 3-4, ... of one entry.
+    void DrawLine(Vec3 from, Vec3 to, Vec3 colour, bool onTop);
+    void DrawLinePairs(std::vector<Vec3> points, Vec3 colour, bool onTop);
+    // Eight corners in the order of AABB::GetEdgePoints; `extra` is kept and not drawn.
+    // Virtual so that a test can watch what the culling tree queues.
+    virtual void DrawDebugCube(std::vector<Vec3> corners, Vec3 colour, bool filled, bool extra, bool onTop);
+    // An arc of `angle` degrees in `step`-degree steps around each chosen axis (around X
+    // lies in the YZ plane); an arc short of 360 degrees closes through the centre.
+    void DrawCircle(Vec3 centre, float radius, int step, Vec3 colour, float angle, bool aroundX, bool aroundY,
+                    bool aroundZ, bool onTop);
+    void Draw3DCircle(Vec3 centre, float radius, int step, Vec3 colour, float angle, bool onTop);
+    // A 40 x 40 unit grid on the XZ plane around the origin.
+    void DrawGrid();
 
     void LoseFocus(WindowLoseFocusEvent*) {}
     void GainFocus(WindowGainFocusEvent*) {}
@@ -88,7 +99,46 @@ private:
         bool globalVFX = true;
     };
 
+    // One debug queue: each entry is its colour followed by its points, all entries end to
+    // end in one vector so that queueing allocates only while a frame's total grows.
+    struct DebugEntries
+    {
+        std::vector<Vec3> data;
+        std::vector<std::size_t> starts;
+        std::vector<bool> onTop;
+
+        void Add(const Vec3& colour, const Vec3* points, std::size_t count, bool top);
+        std::size_t Count() const { return starts.size(); }
+        const Vec3& Colour(std::size_t entry) const { return data[starts[entry]]; }
+        const Vec3* Points(std::size_t entry) const { return data.data() + starts[entry] + 1; }
+        std::size_t PointCount(std::size_t entry) const
+        {
+            const std::size_t end = entry + 1 < starts.size() ? starts[entry + 1] : data.size();
+            return end - starts[entry] - 1;
+        }
+        void Clear();
+    };
+    struct DebugCircle
+    {
+        Vec3 centre;
+        Vec3 colour;
+        float radius;
+        int step;
+        float angle;
+        bool xy;
+        bool xz;
+        bool yz;
+    };
+    void ClearDebugQueues();
+
     Window* m_window = nullptr;
+    std::vector<Vec3> m_gridPoints;
+    DebugEntries m_debugLines;
+    DebugEntries m_debugCubes;
+    // Two bits per cube: filled, then the extra flag.
+    std::vector<bool> m_debugCubeFlags;
+    std::vector<DebugCircle> m_debugCircles;
+    std::vector<bool> m_debugCircleOnTop;
     ShaderProgram m_defaultShading;
     ShaderProgram m_textureShading;
     // Separate from the base's listener: this one is on the window's manager.
