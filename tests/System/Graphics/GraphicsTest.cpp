@@ -12,9 +12,9 @@ TEST(GraphicsSettings, AllFourKeysOrAllFourFallBack)
     graphics.DeserializeSystem(
         json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}, {"GlobalVFX", false}});
     EXPECT_EQ(graphics.GetGamma(), 2.0f);
-    EXPECT_FALSE(graphics.GetGlobalBloom());
-    EXPECT_FALSE(graphics.GetGlobalShadows());
-    EXPECT_FALSE(graphics.GetGlobalVFX());
+    EXPECT_FALSE(graphics.GetIfBloomEnabled());
+    EXPECT_FALSE(graphics.GetIfShadowsEnabled());
+    EXPECT_FALSE(graphics.GetIfVFXEnabled());
 
     // Each document fails after some keys were read: those are overwritten too.
     const json broken[] = {
@@ -28,8 +28,8 @@ TEST(GraphicsSettings, AllFourKeysOrAllFourFallBack)
             json{{"Gamma", 2.0}, {"GlobalBloom", false}, {"GlobalShadows", false}, {"GlobalVFX", false}});
         graphics.DeserializeSystem(document);
         EXPECT_EQ(graphics.GetGamma(), 1.35f) << document;
-        EXPECT_TRUE(graphics.GetGlobalBloom()) << document;
-        EXPECT_TRUE(graphics.GetGlobalShadows()) << document;
-        EXPECT_TRUE(graphics.GetGlobalVFX()) << document;
+        EXPECT_TRUE(graphics.GetIfBloomEnabled()) << document;
+        EXPECT_TRUE(graphics.GetIfShadowsEnabled()) << document;
+        EXPECT_TRUE(graphics.GetIfVFXEnabled()) << document;
     }
 }
