@@ -52,8 +52,8 @@ TEST(OrvaneSettings, FoldersAreMadeUnderTheWorkingDirectoryAndTheSaveFolder)
     EXPECT_EQ(written.at("NumberOfLayers"), 1);
     EXPECT_EQ(written.at("LayerName0"), "Default");
     EXPECT_EQ(written.at("MasterVolume"), 1.0);
-    // Without a settings file the renderer has its fallbacks, not its constructor's gamma.
-    EXPECT_EQ(written.at("Gamma"), 1.35f);
+    // Without a settings file nothing is read: the constructor's gamma, not the fallback.
+    EXPECT_EQ(written.at("Gamma"), 2.2f);
     EXPECT_EQ(written.at("GlobalBloom"), true);
     EXPECT_EQ(written.at("GlobalShadows"), true);
     EXPECT_EQ(written.at("GlobalVFX"), true);

@@ -105,16 +105,17 @@ Graphics::~Graphics()
 {
     if (s_renderer == this)
         s_renderer = nullptr;
-    if (!m_glReady)
-        return;
-    // The window's context is still current: it lives as long as the window.
+    // Every name below was made with a context current, and the context that made it
+    // still is: the window's lives as long as the window.
     for (ShaderProgram& program : m_programs)
         if (program() != 0)
             program.DestroyShader();
-    const GLuint buffers[] = {m_quadVbo, m_elementBuffer, m_cubeBuffer, m_lineBuffer};
-    glDeleteBuffers(4, buffers);
-    const GLuint arrays[] = {m_quadVao, m_debugVao};
-    glDeleteVertexArrays(2, arrays);
+    for (GLuint buffer : {m_quadVbo, m_elementBuffer, m_cubeBuffer, m_lineBuffer})
+        if (buffer != 0)
+            glDeleteBuffers(1, &buffer);
+    for (GLuint array : {m_quadVao, m_debugVao})
+        if (array != 0)
+            glDeleteVertexArrays(1, &array);
     for (const SceneBuffer& buffer : m_sceneBuffers)
     {
         glDeleteFramebuffers(1, &buffer.frameBuffer);
