@@ -86,7 +86,7 @@ std::optional<std::string> ReadString(const json& value)
 
 void LevelKeyDropped(const std::string& what)
 {
-    std::cout << "Level Error : Graphics : " << what << " cannot be used; its default stays" << std::endl;
+    std::cout << "Level Error : Graphics : " << what << "; the default is used" << std::endl;
 }
 }
 
@@ -343,7 +343,7 @@ void Graphics::LevelDeserialize(json const& section)
             return std::nullopt;
         auto value = reader(*found);
         if (!value)
-            LevelKeyDropped(SettingsEntry::Quoted(key));
+            LevelKeyDropped(SettingsEntry::Quoted(key) + " cannot be used");
         return value;
     };
 
@@ -359,12 +359,17 @@ void Graphics::LevelDeserialize(json const& section)
     }
     m_skyboxTint = read("Skybox_Tint", ReadVec3).value_or(Vec3(1, 1, 1));
 
-    // The fog keys are one entry: all four, or all four defaults.
-    const char* fogKeys[] = {"mFogRangedBased", "mFogOperator", "mFogDensity", "mFogColour"};
-    const std::optional<bool> ranged = read(fogKeys[0], SettingsEntry::Bool);
-    const std::optional<int> op = read(fogKeys[1], ReadInt);
-    const std::optional<float> density = read(fogKeys[2], SettingsEntry::Float);
-    const std::optional<Vec4> colour = read(fogKeys[3], ReadVec4);
+    // The fog keys are one entry: all four, or all four defaults with one line.
+    const auto fogKey = [&s](const char* key) -> const json* {
+        const auto found = s.find(key);
+        return found == s.end() ? nullptr : &*found;
+    };
+    const json* fog[] = {fogKey("mFogRangedBased"), fogKey("mFogOperator"), fogKey("mFogDensity"),
+                         fogKey("mFogColour")};
+    const std::optional<bool> ranged = fog[0] ? SettingsEntry::Bool(*fog[0]) : std::nullopt;
+    const std::optional<int> op = fog[1] ? ReadInt(*fog[1]) : std::nullopt;
+    const std::optional<float> density = fog[2] ? SettingsEntry::Float(*fog[2]) : std::nullopt;
+    const std::optional<Vec4> colour = fog[3] ? ReadVec4(*fog[3]) : std::nullopt;
     if (ranged && op && density && colour)
     {
         m_fogRangedBased = *ranged;
@@ -377,9 +382,13 @@ void Graphics::LevelDeserialize(json const& section)
     m_fogOperator = 1;
     m_fogDensity = 0;
     m_fogColour = Vec4(0.5f, 0.5f, 0.5f, 0.5f);
-    const bool partial = std::any_of(std::begin(fogKeys), std::end(fogKeys), [&s](const char* k) { return s.contains(k); });
-    if (partial)
-        LevelKeyDropped("the fog");
+    // A level without fog keys is usual; one with some of them is a fault worth a line.
+    if (fog[0] || fog[1] || fog[2] || fog[3])
+    {
+        const char* keys[] = {"mFogRangedBased", "mFogOperator", "mFogDensity", "mFogColour"};
+        const int bad = !ranged ? 0 : !op ? 1 : !density ? 2 : 3;
+        LevelKeyDropped("the fog (" + SettingsEntry::Quoted(keys[bad]) + " is missing or cannot be used)");
+    }
 }
 
 void Graphics::SetSkybox(const Skybox* skybox, unsigned slot)
