@@ -69,6 +69,7 @@ struct GraphicsInternals
     {
         g.RenderAllPrimitives(view, projection);
     }
+    static void ClearDebugQueues(Graphics& g) { g.ClearDebugQueues(); }
     static std::size_t QueuedLines(const Graphics& g) { return g.m_debugLines.Count(); }
     static std::vector<Vec3> QueuedLinePoints(const Graphics& g, std::size_t entry)
     {
