@@ -628,9 +628,18 @@ void Graphics::ListenLevelLoaded(LevelLoadedEvent*)
         ClearTrees();
         Factory<MeshRenderer>& renderers = m_factory->GetComponentPool<MeshRenderer>();
         m_dynamicProxies.reserve(renderers.capacity());
+        m_staticProxies.reserve(renderers.capacity());
+        // Both maps are empty: every renderer is new to them.
         for (MeshRenderer& renderer : renderers)
-            if (renderer.GetIfAlive())
-                FileRenderer(renderer);
+        {
+            if (!renderer.GetIfAlive())
+                continue;
+            const unsigned key = renderer.GetComponentID();
+            if (renderer.GetIfStatic())
+                m_staticProxies.emplace(key, m_staticTree.Insert(CullingBox(renderer), key));
+            else
+                m_dynamicProxies.emplace(key, m_dynamicTree.Insert(CullingBox(renderer), key));
+        }
     }
 
     m_guiObjects.clear();
