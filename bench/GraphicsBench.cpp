@@ -156,9 +156,12 @@ struct Screen
     }
 };
 
-Screen* TheScreen()
+// The screen, or null with the run marked skipped when there is no display.
+Screen* TheScreen(benchmark::State& state)
 {
     static Screen screen;
+    if (!screen.window)
+        state.SkipWithError("no display");
     return screen.window ? &screen : nullptr;
 }
 
@@ -192,12 +195,9 @@ const Entries& TheEntries()
 
 void DebugPrimitives(benchmark::State& state)
 {
-    Screen* screen = TheScreen();
+    Screen* screen = TheScreen(state);
     if (!screen)
-    {
-        state.SkipWithError("no display");
         return;
-    }
     const Entries& e = TheEntries();
     Graphics& g = screen->graphics;
     // Queued once: drawing leaves the queues as they are until the frame ends.
@@ -219,12 +219,9 @@ BENCHMARK(DebugPrimitives)->Unit(benchmark::kMillisecond);
 
 void DebugPrimitivesBaseline(benchmark::State& state)
 {
-    Screen* screen = TheScreen();
+    Screen* screen = TheScreen(state);
     if (!screen)
-    {
-        state.SkipWithError("no display");
         return;
-    }
     const Entries& e = TheEntries();
     const GLuint program = OrvaneEngine::GraphicsInternals::Program(screen->graphics, BuiltinProgram::Primitive)();
     const GLint viewAt = glGetUniformLocation(program, "view");
@@ -291,12 +288,9 @@ BENCHMARK(DebugPrimitivesBaseline)->Unit(benchmark::kMillisecond);
 
 void UniformByName(benchmark::State& state)
 {
-    Screen* screen = TheScreen();
+    Screen* screen = TheScreen(state);
     if (!screen)
-    {
-        state.SkipWithError("no display");
         return;
-    }
     ShaderProgram& program = screen->graphics.GetLightPassShader();
     program.EnableShader();
     const Mat4x4 matrix;
@@ -307,12 +301,9 @@ BENCHMARK(UniformByName);
 
 void UniformAtKnownLocation(benchmark::State& state)
 {
-    Screen* screen = TheScreen();
+    Screen* screen = TheScreen(state);
     if (!screen)
-    {
-        state.SkipWithError("no display");
         return;
-    }
     ShaderProgram& program = screen->graphics.GetLightPassShader();
     program.EnableShader();
     const GLint location = glGetUniformLocation(program(), "lightSpaceMatrix[2]");

@@ -25,6 +25,13 @@ void Parameters(GLenum target, GLint filter)
 }
 }
 
+OrvaneEngine::ShaderProgram& UseEngineProgram(OrvaneEngine::BuiltinProgram program)
+{
+    OrvaneEngine::ShaderProgram& p = EngineProgram(program);
+    p.EnableShader();
+    return p;
+}
+
 OrvaneEngine::ShaderProgram& EngineProgram(OrvaneEngine::BuiltinProgram program)
 {
     static std::array<OrvaneEngine::ShaderProgram, OrvaneEngine::kBuiltinProgramCount> programs;
@@ -43,13 +50,13 @@ Textures::~Textures()
         glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
 }
 
-GLuint Textures::Rgba(int width, int height, const std::vector<glm::vec4>& texels, GLint filter)
+GLuint Textures::Make(int width, int height, GLint internalFormat, GLenum format, const void* data, GLint filter)
 {
     glActiveTexture(kMakingUnit);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_FLOAT, data);
     Parameters(GL_TEXTURE_2D, filter);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -57,18 +64,14 @@ GLuint Textures::Rgba(int width, int height, const std::vector<glm::vec4>& texel
     return name;
 }
 
+GLuint Textures::Rgba(int width, int height, const std::vector<glm::vec4>& texels, GLint filter)
+{
+    return Make(width, height, GL_RGBA32F, GL_RGBA, texels.data(), filter);
+}
+
 GLuint Textures::Red(int width, int height, const std::vector<float>& values)
 {
-    glActiveTexture(kMakingUnit);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width, height, 0, GL_RED, GL_FLOAT, values.data());
-    Parameters(GL_TEXTURE_2D, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    m_names.push_back(name);
-    return name;
+    return Make(width, height, GL_R32F, GL_RED, values.data(), GL_NEAREST);
 }
 
 GLuint Textures::Cube(const glm::vec4& colour)
@@ -177,15 +180,20 @@ VertexInputs::~VertexInputs()
         glDeleteBuffers(static_cast<GLsizei>(m_buffers.size()), m_buffers.data());
 }
 
-VertexInputs& VertexInputs::Floats(GLuint location, int components, const std::vector<float>& data, GLuint divisor)
+void VertexInputs::Upload(GLuint location, const void* data, std::size_t bytes)
 {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     m_buffers.push_back(buffer);
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
     glEnableVertexAttribArray(location);
+}
+
+VertexInputs& VertexInputs::Floats(GLuint location, int components, const std::vector<float>& data, GLuint divisor)
+{
+    Upload(location, data.data(), data.size() * sizeof(float));
     glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, nullptr);
     glVertexAttribDivisor(location, divisor);
     glBindVertexArray(0);
@@ -194,13 +202,7 @@ VertexInputs& VertexInputs::Floats(GLuint location, int components, const std::v
 
 VertexInputs& VertexInputs::Ints(GLuint location, int components, const std::vector<int>& data)
 {
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    m_buffers.push_back(buffer);
-    glBindVertexArray(m_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(int)), data.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(location);
+    Upload(location, data.data(), data.size() * sizeof(int));
     glVertexAttribIPointer(location, components, GL_INT, 0, nullptr);
     glBindVertexArray(0);
     return *this;

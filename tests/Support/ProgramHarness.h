@@ -19,6 +19,8 @@ namespace OrvaneTest
 // The engine's built-in program, built from its texts as the renderer builds it, once per
 // test process.
 OrvaneEngine::ShaderProgram& EngineProgram(OrvaneEngine::BuiltinProgram program);
+// The same, made the program in use.
+OrvaneEngine::ShaderProgram& UseEngineProgram(OrvaneEngine::BuiltinProgram program);
 
 // Textures the test made, deleted when it ends.
 class Textures
@@ -37,6 +39,8 @@ public:
     GLuint Cube(const glm::vec4& colour);
 
 private:
+    GLuint Make(int width, int height, GLint internalFormat, GLenum format, const void* data, GLint filter);
+
     std::vector<GLuint> m_names;
 };
 
@@ -84,6 +88,9 @@ public:
     void Bind() const;
 
 private:
+    // A buffer of the bytes for the location, bound with the vertex array.
+    void Upload(GLuint location, const void* data, std::size_t bytes);
+
     GLuint m_vao = 0;
     std::vector<GLuint> m_buffers;
 };

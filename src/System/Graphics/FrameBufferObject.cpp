@@ -73,6 +73,27 @@ GLuint MakeImage(const ImageFormat& f, GLint filter, bool clamp, GLenum attachme
     return texture;
 }
 
+// One image again at a new size; a name never made (0) is passed over.
+void Respecify(GLuint texture, const ImageFormat& f, GLint filter, bool clamp, int width, int height)
+{
+    if (texture == 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    Filter(filter);
+    if (clamp)
+        Clamp();
+    Specify(f, width, height);
+}
+
+// The depth renderbuffer's storage, when there is one.
+void DepthStorage(GLuint renderbuffer, int width, int height)
+{
+    if (renderbuffer == 0)
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, width, height);
+}
+
 void DrawBuffers(unsigned count)
 {
     std::vector<GLenum> buffers(count);
@@ -150,6 +171,13 @@ bool FrameBufferObject::Begin(const Vec2& size, unsigned textures)
     return true;
 }
 
+void FrameBufferObject::AttachDepth()
+{
+    glGenRenderbuffers(1, &m_renderbuffer);
+    DepthStorage(m_renderbuffer, Width(), Height());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffer);
+}
+
 void FrameBufferObject::End() const
 {
     // Asked and not acted on: drawing into an incomplete buffer simply shows nothing.
@@ -164,10 +192,7 @@ void FrameBufferObject::CreateMainBuffer(const Vec2& size)
         return;
     m_textures[0] = MakeImage(kColour, GL_NEAREST, true, GL_COLOR_ATTACHMENT0, Width(), Height());
     m_textures[1] = MakeImage(kPositions, GL_NEAREST, false, GL_COLOR_ATTACHMENT1, Width(), Height());
-    glGenRenderbuffers(1, &m_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, Width(), Height());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffer);
+    AttachDepth();
     DrawBuffers(2);
     End();
 }
@@ -178,10 +203,7 @@ void FrameBufferObject::CreateFrameBuffer(const Vec2& size, unsigned count)
         return;
     for (unsigned i = 0; i < count; ++i)
         m_textures[i] = MakeImage(kColour, GL_NEAREST, true, GL_COLOR_ATTACHMENT0 + i, Width(), Height());
-    glGenRenderbuffers(1, &m_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, Width(), Height());
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffer);
+    AttachDepth();
     DrawBuffers(count);
     End();
 }
@@ -216,24 +238,9 @@ void FrameBufferObject::CreateSingleDepthBuffer(const Vec2&)
 void FrameBufferObject::ResizeMainBuffer(const Vec2& size)
 {
     m_size = size;
-    if (m_textures.size() >= 2 && m_textures[0] != 0)
-    {
-        glBindTexture(GL_TEXTURE_2D, m_textures[0]);
-        Filter(GL_LINEAR);
-        Clamp();
-        Specify(kColourResized, Width(), Height());
-    }
-    if (m_renderbuffer != 0)
-    {
-        glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, Width(), Height());
-    }
-    if (m_textures.size() >= 2 && m_textures[1] != 0)
-    {
-        glBindTexture(GL_TEXTURE_2D, m_textures[1]);
-        Filter(GL_NEAREST);
-        Specify(kPositions, Width(), Height());
-    }
+    Respecify(GetColourBuffer(0), kColourResized, GL_LINEAR, true, Width(), Height());
+    DepthStorage(m_renderbuffer, Width(), Height());
+    Respecify(GetColourBuffer(1), kPositions, GL_NEAREST, false, Width(), Height());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -241,19 +248,8 @@ void FrameBufferObject::ResizeFrameBuffer(const Vec2& size)
 {
     m_size = size;
     for (unsigned texture : m_textures)
-    {
-        if (texture == 0)
-            continue;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        Filter(GL_LINEAR);
-        Clamp();
-        Specify(kColourResized, Width(), Height());
-    }
-    if (m_renderbuffer != 0)
-    {
-        glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT, Width(), Height());
-    }
+        Respecify(texture, kColourResized, GL_LINEAR, true, Width(), Height());
+    DepthStorage(m_renderbuffer, Width(), Height());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -278,14 +274,7 @@ void FrameBufferObject::ResizeDepthBuffer(const Vec2& size)
 {
     m_size = size;
     for (unsigned texture : m_textures)
-    {
-        if (texture == 0)
-            continue;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        Filter(GL_NEAREST);
-        Clamp();
-        Specify(kDepth, Width(), Height());
-    }
+        Respecify(texture, kDepth, GL_NEAREST, true, Width(), Height());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -58,6 +58,8 @@ public:
 private:
     // Makes the framebuffer and binds it; false when it exists already.
     bool Begin(const Vec2& size, unsigned textures);
+    // A depth renderbuffer at the size, on the bound framebuffer.
+    void AttachDepth();
     void End() const;
     int Width() const;
     int Height() const;

@@ -484,62 +484,42 @@ AABB Graphics::CullingBox(const MeshRenderer& renderer)
     return box;
 }
 
-void Graphics::FileRenderer(const MeshRenderer& renderer)
+void Graphics::FileRenderer(const MeshRenderer& renderer, bool toStatic, bool activeBoxOnly)
 {
     const unsigned key = renderer.GetComponentID();
-    const bool isStatic = renderer.GetIfStatic();
-    DynamicAabbTree& tree = isStatic ? m_staticTree : m_dynamicTree;
-    ProxyMap& proxies = isStatic ? m_staticProxies : m_dynamicProxies;
-    DynamicAabbTree& other = isStatic ? m_dynamicTree : m_staticTree;
-    ProxyMap& otherProxies = isStatic ? m_dynamicProxies : m_staticProxies;
+    DynamicAabbTree& tree = toStatic ? m_staticTree : m_dynamicTree;
+    ProxyMap& proxies = toStatic ? m_staticProxies : m_dynamicProxies;
+    DynamicAabbTree& other = toStatic ? m_dynamicTree : m_staticTree;
+    ProxyMap& otherProxies = toStatic ? m_dynamicProxies : m_staticProxies;
     if (const auto found = otherProxies.find(key); found != otherProxies.end())
     {
         other.Remove(found->second);
         otherProxies.erase(found);
     }
-    const AABB box = CullingBox(renderer);
+    const bool boxed = !activeBoxOnly || (renderer.GetMesh() && renderer.GetIfEnabled());
     if (const auto found = proxies.find(key); found != proxies.end())
-        tree.Update(found->second, box);
+    {
+        if (boxed)
+            tree.Update(found->second, CullingBox(renderer));
+    }
     else
-        proxies.emplace(key, tree.Insert(box, key));
+        proxies.emplace(key, tree.Insert(boxed ? CullingBox(renderer) : kUnitBox, key));
 }
 
 void Graphics::SetStatic(const MeshRenderer* renderer)
 {
     if (!renderer)
         return;
-    const unsigned key = renderer->GetComponentID();
     std::lock_guard<std::mutex> lock(m_treeLock);
-    if (const auto found = m_dynamicProxies.find(key); found != m_dynamicProxies.end())
-    {
-        m_dynamicTree.Remove(found->second);
-        m_dynamicProxies.erase(found);
-    }
-    const bool active = renderer->GetMesh() && renderer->GetIfEnabled();
-    const auto found = m_staticProxies.find(key);
-    if (found == m_staticProxies.end())
-        m_staticProxies.emplace(key, m_staticTree.Insert(active ? CullingBox(*renderer) : kUnitBox, key));
-    else if (active)
-        m_staticTree.Update(found->second, CullingBox(*renderer));
+    FileRenderer(*renderer, true, true);
 }
 
 void Graphics::RemoveStatic(const MeshRenderer* renderer)
 {
     if (!renderer)
         return;
-    const unsigned key = renderer->GetComponentID();
     std::lock_guard<std::mutex> lock(m_treeLock);
-    if (const auto found = m_staticProxies.find(key); found != m_staticProxies.end())
-    {
-        m_staticTree.Remove(found->second);
-        m_staticProxies.erase(found);
-    }
-    const bool active = renderer->GetMesh() && renderer->GetIfEnabled();
-    const auto found = m_dynamicProxies.find(key);
-    if (found == m_dynamicProxies.end())
-        m_dynamicProxies.emplace(key, m_dynamicTree.Insert(active ? CullingBox(*renderer) : kUnitBox, key));
-    else if (active)
-        m_dynamicTree.Update(found->second, CullingBox(*renderer));
+    FileRenderer(*renderer, false, true);
 }
 
 MeshRenderer* Graphics::FindMeshRenderer(unsigned id)
@@ -597,7 +577,7 @@ void Graphics::HandleMeshRendererCreate(ComponentCreatedEvent<MeshRenderer>* eve
     std::lock_guard<std::mutex> lock(m_treeLock);
     // A second event for a filed renderer updates its proxy: a second proxy would stay in
     // the tree for ever.
-    FileRenderer(*renderer);
+    FileRenderer(*renderer, renderer->GetIfStatic(), false);
 }
 
 void Graphics::HandleMeshRendererDestroy(ComponentDestroyedEvent<MeshRenderer>* event)
@@ -672,28 +652,27 @@ void Graphics::HandleCameraDestroy(ComponentDestroyedEvent<Camera>* event)
     m_cameras.erase(std::remove(m_cameras.begin(), m_cameras.end(), id), m_cameras.end());
 }
 
-void Graphics::HandleGUIObjectCreate(ComponentCreatedEvent<GUIObject>* event)
+GUIObject* Graphics::FindGUIObject(unsigned id)
 {
     if (!m_factory)
-        return;
+        return nullptr;
     Factory<GUIObject>& pool = m_factory->GetComponentPool<GUIObject>();
-    const unsigned id = event->m_component.GetID();
-    if (!pool.contains(id))
-        return;
-    m_guiObjects.push_back(&pool[id]);
-    SortGUIObjects();
+    return pool.contains(id) ? &pool[id] : nullptr;
+}
+
+void Graphics::HandleGUIObjectCreate(ComponentCreatedEvent<GUIObject>* event)
+{
+    if (GUIObject* object = FindGUIObject(event->m_component.GetID()))
+    {
+        m_guiObjects.push_back(object);
+        SortGUIObjects();
+    }
 }
 
 void Graphics::HandleGUIObjectDestroy(ComponentDestroyedEvent<GUIObject>* event)
 {
-    if (!m_factory)
-        return;
-    Factory<GUIObject>& pool = m_factory->GetComponentPool<GUIObject>();
-    const unsigned id = event->m_component.GetID();
-    if (!pool.contains(id))
-        return;
-    const GUIObject* object = &pool[id];
-    m_guiObjects.erase(std::remove(m_guiObjects.begin(), m_guiObjects.end(), object), m_guiObjects.end());
+    if (const GUIObject* object = FindGUIObject(event->m_component.GetID()))
+        m_guiObjects.erase(std::remove(m_guiObjects.begin(), m_guiObjects.end(), object), m_guiObjects.end());
 }
 
 void Graphics::SortGUIObjects()

@@ -233,13 +233,16 @@ private:
 
     // The box a mesh renderer is culled with.
     static AABB CullingBox(const MeshRenderer& renderer);
-    // Files the renderer in the tree its static flag names, updating its proxy when it is
-    // filed there already, moving it when it is filed in the other one. Lock held.
-    void FileRenderer(const MeshRenderer& renderer);
+    // Files the renderer in the static or the dynamic tree, out of the other one; a proxy
+    // it has there already is updated. With activeBoxOnly, a renderer without a mesh or not
+    // active is filed with the unit box and an existing proxy keeps its box. Lock held.
+    void FileRenderer(const MeshRenderer& renderer, bool toStatic, bool activeBoxOnly);
     void RefreshTree(DynamicAabbTree& tree, ProxyMap& proxies);
     void RefreshTrees(bool withStatic);
     void ClearTrees();
+    // Null without a factory or past the pool.
     MeshRenderer* FindMeshRenderer(unsigned id);
+    GUIObject* FindGUIObject(unsigned id);
     bool IsGameCamera(const Camera& camera) const;
     void SortGUIObjects();
     // The composite and present targets, and every alive (or every active) game camera.

@@ -26,12 +26,7 @@ class PipelinePrograms : public testing::Test
 protected:
     void SetUp() override { ASSERT_GL_CONTEXT(); }
 
-    ShaderProgram& Use(BuiltinProgram program)
-    {
-        ShaderProgram& p = EngineProgram(program);
-        p.EnableShader();
-        return p;
-    }
+    static ShaderProgram& Use(BuiltinProgram program) { return UseEngineProgram(program); }
     void Quad() { m_graphics.RenderQuad(); }
 
     // Nearest sampling of a row-major image (rows from the bottom) with clamped edges.

@@ -38,12 +38,7 @@ class ScreenPrograms : public testing::Test
 protected:
     void SetUp() override { ASSERT_GL_CONTEXT(); }
 
-    ShaderProgram& Use(BuiltinProgram program)
-    {
-        ShaderProgram& p = EngineProgram(program);
-        p.EnableShader();
-        return p;
-    }
+    static ShaderProgram& Use(BuiltinProgram program) { return UseEngineProgram(program); }
 
     Textures m_textures;
     Graphics m_graphics;
