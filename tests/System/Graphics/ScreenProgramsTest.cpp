@@ -22,9 +22,13 @@ const std::string& VertexText(BuiltinProgram program)
     return GetBuiltinProgramSource(program).vertex;
 }
 
+// A captured output of up to four floats, the missing ones 0.
 glm::vec4 V4(const std::vector<float>& f)
 {
-    return {f[0], f[1], f[2], f.size() > 3 ? f[3] : 0.0f};
+    glm::vec4 v(0.0f);
+    for (std::size_t i = 0; i < f.size() && i < 4; ++i)
+        v[static_cast<int>(i)] = f[i];
+    return v;
 }
 
 float SmoothStep(float e0, float e1, float x)
