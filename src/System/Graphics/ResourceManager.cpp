@@ -2,6 +2,7 @@
 
 #include "Core/Assert.h"
 #include "System/Event/EventManager.h"
+#include "System/GameObjects/GameObject.h"
 #include "System/Graphics/Audio.h"
 #include "System/Graphics/Font.h"
 #include "System/Graphics/Material.h"
@@ -31,6 +32,40 @@ void ResourceManager::RequestSync()
     m_systemEventManager->QueueEvent<SyncResourceEvent>();
 }
 
+namespace
+{
+// One reference per wait, taken under the manager's lock.
+void Announce(Resource& resource, const std::vector<GameObject*>& waiting)
+{
+    for (GameObject* object : waiting)
+        object->GetEventManager()->QueueEvent<ResourceReadyEvent>(&resource);
+}
+}
+
+void ResourceManager::WaitForLoadNotification(GameObject* object, const std::string& name)
+{
+    if (!object)
+        return;
+    std::shared_ptr<Resource> present;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A resource finished between a caller's look-up and its wait is announced now.
+        for (auto& [type, table] : m_resources)
+            if (const auto found = table.find(name); found != table.end())
+            {
+                present = found->second;
+                break;
+            }
+        if (!present)
+        {
+            m_waiting[name].push_back(object);
+            return;
+        }
+        present->IncrementReferenceCount();
+    }
+    Announce(*present, {object});
+}
+
 void ResourceManager::SynchronizeData()
 {
     OE_ASSERT(m_systemEventManager != NULL);
@@ -38,6 +73,7 @@ void ResourceManager::SynchronizeData()
     {
         std::shared_ptr<Resource> resource;
         bool inserted = false;
+        std::vector<GameObject*> waiting;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_loaded.empty())
@@ -46,11 +82,23 @@ void ResourceManager::SynchronizeData()
             m_loaded.pop_front();
             Resource& loaded = *resource;
             inserted = m_resources[TypeInfo(typeid(loaded))].emplace(loaded.GetName(), resource).second;
+            // Taken with the insertion, so that no wait falls between the two.
+            if (inserted)
+                if (const auto found = m_waiting.find(loaded.GetName()); found != m_waiting.end())
+                {
+                    waiting = std::move(found->second);
+                    m_waiting.erase(found);
+                    for (std::size_t i = 0; i < waiting.size(); ++i)
+                        loaded.IncrementReferenceCount();
+                }
         }
         m_loadCount.fetch_add(1);
         // A duplicate is dropped unfinished.
         if (inserted)
+        {
             resource->PostLoad(this);
+            Announce(*resource, waiting);
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -96,5 +144,6 @@ void ResourceManager::DestroyResourceManager()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loaded.clear();
     m_resources.clear();
+    m_waiting.clear();
 }
 }

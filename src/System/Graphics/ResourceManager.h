@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace OrvaneEngine
 {
@@ -19,6 +20,7 @@ class Audio;
 class AudioManager;
 class EventManager;
 class Font;
+class GameObject;
 class Graphics;
 class Material;
 class Mesh;
@@ -26,8 +28,8 @@ class Model;
 class Texture;
 
 // Named, reference-counted resources: loaded by tasks on the workers, finished on the main
-// thread a batch at a time. So far the loading path and the counters the level and the
-// frame chain wait on; announcing to waiting objects and unloading come with the resources.
+// thread a batch at a time. So far the loading path, the counters the level and the frame
+// chain wait on, and the announcing to waiting objects; unloading comes with the resources.
 class ResourceManager
 {
 public:
@@ -59,7 +61,12 @@ public:
     {
     }
 
-    // Main thread: finishes at most kBatchSize loaded resources.
+    // Any thread: the object waits for the resource of that name (once per call). Each wait
+    // takes one reference and gets one ResourceReadyEvent on the object's own manager when
+    // the resource is finished, at once when it is in already.
+    void WaitForLoadNotification(GameObject* object, const std::string& name);
+
+    // Main thread: finishes at most kBatchSize loaded resources and announces each.
     void SynchronizeData();
 
     unsigned GetLoadCount() const { return m_loadCount.load(); }
@@ -90,6 +97,7 @@ private:
     std::mutex m_mutex; // the tables and the loaded queue
     std::unordered_map<TypeInfo, Table, TypeInfoHasher> m_resources;
     std::deque<std::shared_ptr<Resource>> m_loaded;
+    std::unordered_map<std::string, std::vector<GameObject*>> m_waiting;
     std::atomic<unsigned> m_pendingCount{0};
     std::atomic<unsigned> m_loadCount{0};
     std::atomic<unsigned> m_toLoadCount{0};
