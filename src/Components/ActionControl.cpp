@@ -12,14 +12,12 @@ void ActionControl::AddAction(ActionBase* action)
     m_actions.emplace_back(action);
 }
 
-void ActionControl::Update(float dt)
+void ActionControl::RemoveFinished(std::size_t index, float dt)
 {
-    for (std::size_t i = 0; i < m_actions.size();)
-    {
-        if (m_actions[i]->Update(dt))
-            m_actions.erase(m_actions.begin() + static_cast<std::ptrdiff_t>(i));
-        else
-            ++i;
-    }
+    std::size_t kept = index;
+    for (std::size_t i = index + 1; i < m_actions.size(); ++i)
+        if (!m_actions[i]->Update(dt))
+            m_actions[kept++] = std::move(m_actions[i]);
+    m_actions.erase(m_actions.begin() + static_cast<std::ptrdiff_t>(kept), m_actions.end());
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Component.h"
+#include "Core/Prefetch.h"
 #include "System/Action/ActionBase.h"
 
 #include <memory>
@@ -34,11 +35,32 @@ public:
     void AddAction(ActionBase* action);
     // Deletes the action when it is listed; otherwise nothing.
     void RemoveAction(ActionBase* action) { DestroyChildAction(m_actions, action); }
-    // Updates every action in order; those that finish are deleted at once.
-    void Update(float dt);
+    // Updates every action in order; those that finish are deleted at once. An action's
+    // update must not add or remove actions of its own component.
+    void Update(float dt)
+    {
+        const std::size_t count = m_actions.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (m_actions[i]->Update(dt))
+                return RemoveFinished(i, dt);
+    }
+    // Fetches the list of actions ahead of an update, and with ahead set the actions too
+    // (their list must be in already).
+    void PrefetchActions(bool actions) const
+    {
+        if (m_actions.empty())
+            return;
+        if (!actions)
+            return Prefetch(m_actions.data());
+        for (const std::unique_ptr<ActionBase>& action : m_actions)
+            Prefetch(action.get());
+    }
     const std::vector<std::unique_ptr<ActionBase>>& GetActions() const { return m_actions; }
 
 private:
+    // Deletes the finished action at index and goes on updating the ones after it.
+    void RemoveFinished(std::size_t index, float dt);
+
     std::vector<std::unique_ptr<ActionBase>> m_actions;
     ActionSystem* m_actionSystem = nullptr;
 };

@@ -182,10 +182,13 @@ private:
     // Every stored variable of the script into its table; a type without a writer throws
     // std::out_of_range "invalid map<K, T> key".
     void ReplaceExposeVariables(const std::string& script, LuaBind::LuaRef& table);
-    // Stores the declaration's kind of variable unless the script has one of that kind.
+    // Stores the declaration's kind of variable unless the script has one of that kind;
+    // the variable now under the name.
     template <typename T, typename Convert>
-    void MergeExposeVariable(ExposeVariableMap& variables, std::string_view name, Convert&& convert);
-    void MergeDeclaration(ExposeVariableMap& variables, std::string_view name, std::string_view value);
+    ExposeVariableMap::iterator MergeExposeVariable(ExposeVariableMap& variables, std::string_view name,
+                                                    Convert&& convert);
+    ExposeVariableMap::iterator MergeDeclaration(ExposeVariableMap& variables, std::string_view name,
+                                                 std::string_view value);
     // The script's text from where the deliverable keeps scripts; false when it cannot be read.
     bool ReadScriptText(const std::string& script, std::string& text) const;
     void ResolvePendingObjects();

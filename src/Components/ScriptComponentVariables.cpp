@@ -30,24 +30,20 @@ namespace Scan = ExposeDeclaration;
 
 namespace
 {
-// The whole stream into text.
+// The whole stream into text, a block at a time.
 bool ReadAll(std::ifstream& file, std::string& text)
 {
     if (!file.is_open())
         return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file)
+    constexpr std::size_t kBlock = 4096;
+    std::size_t size = 0;
+    do
     {
-        file.clear();
-        file.seekg(0, std::ios::beg);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        return !file.bad();
-    }
-    text.resize(static_cast<std::size_t>(size));
-    file.read(text.data(), size);
-    text.resize(static_cast<std::size_t>(file.gcount()));
+        text.resize(size + kBlock);
+        file.read(text.data() + size, static_cast<std::streamsize>(kBlock));
+        size += static_cast<std::size_t>(file.gcount());
+    } while (file);
+    text.resize(size);
     return !file.bad();
 }
 
@@ -150,21 +146,24 @@ bool ScriptComponent::ReadScriptText(const std::string& script, std::string& tex
 }
 
 template <typename T, typename Convert>
-void ScriptComponent::MergeExposeVariable(ExposeVariableMap& variables, std::string_view name, Convert&& convert)
+ExposeVariableMap::iterator ScriptComponent::MergeExposeVariable(ExposeVariableMap& variables, std::string_view name,
+                                                                 Convert&& convert)
 {
     const TypeInfo type(typeid(T));
-    const auto found = variables.find(name);
+    auto found = variables.find(name);
     if (found == variables.end() || found->second.GetExposeType() != type)
     {
         // A variable of another kind is gone even when the new default fails to convert.
         if (found != variables.end())
             variables.erase(found);
-        variables.emplace(std::string(name), ExposeVariable(T(convert())));
+        found = variables.emplace(std::string(name), ExposeVariable(T(convert()))).first;
     }
-    m_exposeWriters.emplace(type, &WriteExposeVariable<T>);
+    m_exposeWriters.try_emplace(type, &WriteExposeVariable<T>);
+    return found;
 }
 
-void ScriptComponent::MergeDeclaration(ExposeVariableMap& variables, std::string_view name, std::string_view value)
+ExposeVariableMap::iterator ScriptComponent::MergeDeclaration(ExposeVariableMap& variables, std::string_view name,
+                                                          std::string_view value)
 {
     using Kind = Scan::Kind;
     switch (Scan::Classify(value))
@@ -192,8 +191,9 @@ void ScriptComponent::MergeDeclaration(ExposeVariableMap& variables, std::string
     case Kind::Texture:
         return MergeExposeVariable<Texture*>(variables, name, [] { return nullptr; });
     case Kind::Integer:
-        return MergeExposeVariable<int>(variables, name, [&] { return Scan::ToInteger(value); });
+        break;
     }
+    return MergeExposeVariable<int>(variables, name, [&] { return Scan::ToInteger(value); });
 }
 
 void ScriptComponent::ReadExposeVariables(const std::string& script)
@@ -210,21 +210,23 @@ void ScriptComponent::ReadExposeVariables(const std::string& script)
             variables = &m_exposeVariables[script];
         return *variables;
     };
-    std::vector<std::string_view> seen;
+    // The variables declared, by their place in the map: the names were compared once.
+    std::vector<const ExposeVariableMap::value_type*> seen;
     ForEachLine(text, [&](std::string_view line) {
         if (Scan::EndsScan(line))
             return false;
         if (Scan::IsDeclaration(line))
         {
             const Scan::Declaration declaration = Scan::Cut(line);
-            seen.push_back(declaration.name);
-            MergeDeclaration(scriptVariables(), declaration.name, declaration.value);
+            seen.push_back(&*MergeDeclaration(scriptVariables(), declaration.name, declaration.value));
         }
         return true;
     });
+    // A variable replaced by a later declaration of another kind leaves its old place in the
+    // list: a place no variable that came before the scan can have.
     std::sort(seen.begin(), seen.end());
-    ExposeVariableMap& kept = scriptVariables();
-    std::erase_if(kept, [&](const auto& entry) { return !std::binary_search(seen.begin(), seen.end(), entry.first); });
+    std::erase_if(scriptVariables(),
+                  [&](const auto& entry) { return !std::binary_search(seen.begin(), seen.end(), &entry); });
 }
 
 void ScriptComponent::ReplaceExposeVariables(const std::string& script, LuaRef& table)

@@ -140,6 +140,10 @@ TEST_F(ExposedVariables, LoadedValuesOfTheDeclaredKindSurviveTheScan)
     // Kept without converting the text; replaced by the default; added; erased.
     EXPECT_EQ(scanned, json::parse(R"({"fresh": ["Boolean", true], "label": ["Float", 2.0], "ratio": ["Float", 5.5],
                                        "speed": ["Integer", 7]})"));
+    // A name declared again with another kind takes the later kind; what is not declared
+    // still goes.
+    EXPECT_EQ(Scan("S.lua", "--[[Public]] speed = 5\n--[[Public]] speed = true\n--[[Public]] fresh = true\n"),
+              json::parse(R"({"fresh": ["Boolean", true], "speed": ["Boolean", true]})"));
 }
 
 TEST_F(ExposedVariables, AFailedScanKeepsWhatItMergedAndErasesNothing)

@@ -40,11 +40,13 @@ public:
     void SetSetter(void* setter) { m_setter = setter; }
 
 private:
-    int m_actionType;
+    // The two 32-bit members last, so that a derived action's own fields follow without a
+    // gap and a small action keeps to one cache line.
     TypeInfo m_tweenType = typeid(ActionBase);
     TypeInfo m_ownerType = typeid(ActionBase);
-    unsigned m_setterIndex = 0;
     void* m_setter = nullptr;
+    int m_actionType;
+    unsigned m_setterIndex = 0;
 };
 
 // Removes the action from children, which own it, and deletes it; an action that is not

@@ -50,6 +50,33 @@ TypeInfo TypeNamed(const std::string& name)
 }
 }
 
+namespace
+{
+// Every slot of the pages the pool has now, live or not. Each component's actions are
+// allocations of their own: those of the components a few slots ahead are fetched while
+// this one's run.
+void UpdatePool(Factory<ActionControl>& pool, float dt)
+{
+    constexpr std::size_t kListsAhead = 16;
+    constexpr std::size_t kActionsAhead = 16;
+    auto& pages = pool.data();
+    auto page = pages.begin();
+    for (std::size_t n = pages.size(); n > 0; --n, ++page)
+    {
+        ActionControl* slots = page->data();
+        const std::size_t size = page->size();
+        for (std::size_t i = 0; i < size; ++i)
+        {
+            if (i + kListsAhead < size)
+                slots[i + kListsAhead].PrefetchActions(false);
+            if (false && i + kActionsAhead < size)
+                slots[i + kActionsAhead].PrefetchActions(true);
+            slots[i].Update(dt);
+        }
+    }
+}
+}
+
 ActionSystem::~ActionSystem()
 {
     TerminateSystem();
@@ -73,7 +100,7 @@ void ActionSystem::Update(float dt)
         if (!m_pool && m_factory)
             m_pool = m_factory->FindComponentPool<ActionControl>();
         if (m_pool)
-            WalkPagesOfNow(*m_pool, [dt](ActionControl& actions) { actions.Update(dt); });
+            UpdatePool(*m_pool, dt);
     }
     catch (...)
     {
@@ -177,9 +204,9 @@ void ActionSystem::LoadActionSet(const std::string& name)
         for (unsigned i = 1; i <= count; ++i)
         {
             const std::string key = "Template_" + std::to_string(i);
+            const json& entry = document.at(key);
             try
             {
-                const json& entry = document.at(key);
                 ActionTemplate action;
                 action.actionType = ReadValue<int>(entry, "ActionType");
                 action.tweenType = TypeNamed(ReadValue<std::string>(entry, "TweenType"));

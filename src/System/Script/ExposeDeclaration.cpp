@@ -35,29 +35,6 @@ bool HasWord(std::string_view line, std::string_view word)
     return FindWord(line, word) != std::string_view::npos;
 }
 
-// "Math", one character that is not a line end, "Vec3".
-bool HasVector3(std::string_view line)
-{
-    for (std::size_t at = FindWord(line, "Math"); at != std::string_view::npos; at = FindWord(line, "Math", at + 1))
-    {
-        if (line.size() - at < 9)
-            return false;
-        const char between = line[at + 4];
-        if (between != '\n' && between != '\r' && line.substr(at + 5, 4) == "Vec3")
-            return true;
-    }
-    return false;
-}
-
-// A dot right after a word character.
-bool HasWordDot(std::string_view line)
-{
-    for (std::size_t at = line.find('.', 1); at != std::string_view::npos; at = line.find('.', at + 1))
-        if (IsWordCharacter(line[at - 1]))
-            return true;
-    return false;
-}
-
 // The standard library's substring rule, with our own text for a start beyond the end.
 std::string_view Part(std::string_view text, std::size_t start, std::size_t length)
 {
@@ -66,15 +43,23 @@ std::string_view Part(std::string_view text, std::size_t start, std::size_t leng
     return text.substr(start, length);
 }
 
-// The words of the tests after the vector and number tests, in their order.
-constexpr std::array<std::pair<std::string_view, Kind>, 8> kWordTests = {{{"false", Kind::False},
-                                                                          {"true", Kind::True},
-                                                                          {"GameObject", Kind::GameObject},
-                                                                          {"Material", Kind::Material},
-                                                                          {"Mesh", Kind::Model},
-                                                                          {"Font", Kind::Font},
-                                                                          {"Sound", Kind::Audio},
-                                                                          {"Texture", Kind::Texture}}};
+// The marker words a value text may hold, each with the kind it gives.
+constexpr std::array<std::pair<std::string_view, Kind>, 8> kWords = {{{"false", Kind::False},
+                                                                      {"true", Kind::True},
+                                                                      {"GameObject", Kind::GameObject},
+                                                                      {"Material", Kind::Material},
+                                                                      {"Mesh", Kind::Model},
+                                                                      {"Font", Kind::Font},
+                                                                      {"Sound", Kind::Audio},
+                                                                      {"Texture", Kind::Texture}}};
+
+// "Math", one character that is not a line end, then "Vec3", at.
+bool IsVector3At(std::string_view text, std::size_t at)
+{
+    if (text.size() - at < 9 || text.compare(at, 4, "Math") != 0 || text.compare(at + 5, 4, "Vec3") != 0)
+        return false;
+    return text[at + 4] != '\n' && text[at + 4] != '\r';
+}
 }
 
 bool EndsScan(std::string_view line)
@@ -110,13 +95,33 @@ Kind Classify(std::string_view value)
 {
     if (!value.empty() && value.front() == '"')
         return Kind::String;
-    if (HasVector3(value))
+    // One pass notes every test that finds something; the first of them in order decides.
+    // Bits: 0 the vector, 1 the dot, 2 + i the word i.
+    unsigned found = 0;
+    for (std::size_t at = 0; at < value.size(); ++at)
+    {
+        const char c = value[at];
+        if (c == '.')
+        {
+            if (at > 0 && IsWordCharacter(value[at - 1]))
+                found |= 2u;
+            continue;
+        }
+        if (at > 0 && IsWordCharacter(value[at - 1]))
+            continue; // no word starts here
+        if (IsVector3At(value, at))
+            found |= 1u;
+        for (std::size_t i = 0; i < kWords.size(); ++i)
+            if (value.compare(at, kWords[i].first.size(), kWords[i].first) == 0)
+                found |= 4u << i;
+    }
+    if (found & 1u)
         return Kind::Vector3;
-    if (HasWordDot(value))
+    if (found & 2u)
         return Kind::Float;
-    for (const auto& [word, kind] : kWordTests)
-        if (HasWord(value, word))
-            return kind;
+    for (std::size_t i = 0; i < kWords.size(); ++i)
+        if (found & (4u << i))
+            return kWords[i].second;
     return Kind::Integer;
 }
 
