@@ -16,9 +16,10 @@
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/Script/ScriptManager.h"
 
+#include "AlternateTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,11 +29,6 @@
 namespace
 {
 using namespace OrvaneEngine;
-
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // A working directory of its own, removed with it.
 class WorkFolder
@@ -132,9 +128,7 @@ void BM_ScanAgainstGetline(benchmark::State& state)
     const bool fresh = state.range(0) != 0;
     ScanScene scene;
     scene.Scan();
-    double scan = 0, lines = 0;
-    for (auto _ : state)
-    {
+    const auto scan = [&] {
         if (fresh)
         {
             state.PauseTiming();
@@ -142,18 +136,9 @@ void BM_ScanAgainstGetline(benchmark::State& state)
                 component->Deserialize(json::object());
             state.ResumeTiming();
         }
-        const auto start = std::chrono::steady_clock::now();
         scene.Scan();
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(scene.GetLines());
-        const auto end = std::chrono::steady_clock::now();
-        scan += Seconds(middle - start);
-        lines += Seconds(end - middle);
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["scan ms"] = scan / runs * 1e3;
-    state.counters["getline ms"] = lines / runs * 1e3;
-    state.counters["ratio"] = scan / lines;
+    };
+    TimeAlternately(state, "scan", scan, "getline", [&] { benchmark::DoNotOptimize(scene.GetLines()); }, 1e3, "ms");
     state.SetLabel(fresh ? "first scan" : "loaded variables");
 }
 BENCHMARK(BM_ScanAgainstGetline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -213,22 +198,13 @@ void BM_ActionUpdateAgainstFlatVector(benchmark::State& state)
 {
     ActionScene scene;
     const float dt = 1.0f / 60.0f;
-    double system = 0, flat = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        scene.system.Update(dt);
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(UpdateFlat(scene.flat, dt));
-        const auto end = std::chrono::steady_clock::now();
-        scene.events.Update();
-        system += Seconds(middle - start);
-        flat += Seconds(end - middle);
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["system us"] = system / runs * 1e6;
-    state.counters["flat us"] = flat / runs * 1e6;
-    state.counters["ratio"] = system / flat;
+    TimeAlternately(
+        state, "system",
+        [&] {
+            scene.system.Update(dt);
+            scene.events.Update();
+        },
+        "flat", [&] { benchmark::DoNotOptimize(UpdateFlat(scene.flat, dt)); }, 1e6, "us");
 }
 BENCHMARK(BM_ActionUpdateAgainstFlatVector)->Unit(benchmark::kMicrosecond);
 }

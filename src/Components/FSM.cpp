@@ -2,8 +2,8 @@
 
 #include "Core/JsonRead.h"
 #include "Core/OEException.h"
-#include "Platform/LuaBind/LuaException.h"
 #include "System/General/FSMSystem.h"
+#include "System/Script/ScriptEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +35,7 @@ void FSM::Initialize()
     m_entering = true;
 }
 
-void FSM::Destroy()
+void FSM::ClearData()
 {
     m_states.clear();
     m_nameToIndex.clear();
@@ -43,6 +43,11 @@ void FSM::Destroy()
     m_conditions.clear();
     m_links.clear();
     m_loaded.clear();
+}
+
+void FSM::Destroy()
+{
+    ClearData();
     ClearStates();
     m_environment.reset();
     m_self = LuaRef();
@@ -79,12 +84,7 @@ void FSM::Deserialize(const json& record)
     m_nextIndex = 0;
     m_current = 0;
     ClearStates();
-    m_states.clear();
-    m_nameToIndex.clear();
-    m_nameMap.clear();
-    m_conditions.clear();
-    m_links.clear();
-    m_loaded.clear();
+    ClearData();
     m_scripts.clear();
     m_start = 0;
     if (!record.is_object())
@@ -183,30 +183,12 @@ void FSM::RemoveState(const std::string& name)
 
 void FSM::ClearStates()
 {
-    if (!m_environment)
-        return;
-    try
-    {
-        if (!m_environment->IsTable())
-            return;
-    }
-    catch (const LuaBind::LuaException&)
-    {
-        // Its state is closed: the table is gone with it.
-        m_loaded.clear();
-        return;
-    }
-    m_loaded.clear();
-    if (!m_fsmSystem || !GetOwner())
-        return;
-    try
-    {
-        m_fsmSystem->DestroyGameObjectEnviroment(GetOwner());
-    }
-    catch (const std::exception&)
-    {
-        // A script's failing metamethod on the global table: the name is dropped anyway.
-    }
+    UnloadEnvironment(
+        m_environment, [this] { m_loaded.clear(); },
+        [this] {
+            if (m_fsmSystem && GetOwner())
+                m_fsmSystem->DestroyGameObjectEnviroment(GetOwner());
+        });
 }
 
 void FSM::ChangeStateName(const std::string& oldName, const std::string& newName)

@@ -74,6 +74,8 @@ public:
     bool GetIfEntering() const { return m_entering; }
 
 private:
+    // The states, their names, scripts, conditions and links, and the loaded list.
+    void ClearData();
     // The state script's table and callbacks; nils when it is loaded already. Errors throw
     // OEException SCRIPT_ERROR with the failure's text.
     FSMState::Entries LoadState(const std::string& script);

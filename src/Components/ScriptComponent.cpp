@@ -12,6 +12,7 @@
 #include "System/Event/ScriptComponentHandler.h"
 #include "System/Event/WindowEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
+#include "System/Script/ScriptEnvironment.h"
 #include "System/Script/ScriptError.h"
 #include "System/Script/ScriptManager.h"
 
@@ -328,32 +329,16 @@ void ScriptComponent::RefreshScripts()
 
 void ScriptComponent::ClearScripts()
 {
-    if (!m_environment)
-        return;
-    try
-    {
-        if (!m_environment->IsTable())
-            return;
-    }
-    catch (const LuaBind::LuaException&)
-    {
-        // Its state is closed: the environment is gone with it.
-        ++m_epoch;
-        m_loadedScripts.clear();
-        return;
-    }
-    ++m_epoch;
-    m_loadedScripts.clear();
-    if (!m_scriptManager || !GetOwner())
-        return;
-    try
-    {
-        m_scriptManager->DestroyGameObjectEnviroment(GetOwner());
-    }
-    catch (const std::exception&)
-    {
-        // A script's failing metamethod on GameObjects: the table is dropped anyway.
-    }
+    UnloadEnvironment(
+        m_environment,
+        [this] {
+            ++m_epoch;
+            m_loadedScripts.clear();
+        },
+        [this] {
+            if (m_scriptManager && GetOwner())
+                m_scriptManager->DestroyGameObjectEnviroment(GetOwner());
+        });
 }
 
 void ScriptComponent::CleanEnvironment()

@@ -3,6 +3,7 @@
 // of variables that waited for an object or a resource.
 #include "Components/ScriptComponent.h"
 
+#include "Components/ComponentTypes.h"
 #include "Core/BuildKind.h"
 #include "Core/OutOfRange.h"
 #include "Platform/PlatformPath.h"
@@ -107,28 +108,19 @@ bool RunningValue(const LuaRef& field, const ExposeVariable& stored, ExposeVaria
     if (field.Type() == LUA_TNUMBER)
         return store(static_cast<float>(field.Cast<double>()));
     const TypeInfo type = stored.GetExposeType();
-    const auto object = [&]<typename T>(T*) {
-        return store(field.IsNil() ? static_cast<T*>(nullptr) : const_cast<T*>(field.Cast<const T*>()));
-    };
     if (type == typeid(std::string))
         return field.IsString() && store(field.Cast<std::string>());
     if (type == typeid(Vec3))
         return store(field.Cast<Vec3>());
     if (type == typeid(bool))
         return store(field.Cast<bool>());
-    if (type == typeid(GameObject*))
-        return object(static_cast<GameObject*>(nullptr));
-    if (type == typeid(Material*))
-        return object(static_cast<Material*>(nullptr));
-    if (type == typeid(Model*))
-        return object(static_cast<Model*>(nullptr));
-    if (type == typeid(Audio*))
-        return object(static_cast<Audio*>(nullptr));
-    if (type == typeid(Font*))
-        return object(static_cast<Font*>(nullptr));
-    if (type == typeid(Texture*))
-        return object(static_cast<Texture*>(nullptr));
-    return true; // not copied; the read goes on
+    // An object the field refers to, or null for nil; read-only references too.
+    bool copied = true; // other types are not copied; the read goes on
+    TypeList<GameObject, Material, Model, Audio, Font, Texture>::ForEach([&]<typename T>() {
+        if (type == typeid(T*))
+            copied = store(field.IsNil() ? static_cast<T*>(nullptr) : const_cast<T*>(field.Cast<const T*>()));
+    });
+    return copied;
 }
 }
 

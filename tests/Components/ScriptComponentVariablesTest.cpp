@@ -40,15 +40,7 @@ protected:
     template <typename Call>
     static std::string Failure(Call&& call)
     {
-        try
-        {
-            call();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "";
+        return MessageOf<std::exception>(call);
     }
 };
 

@@ -184,18 +184,7 @@ void ActionSystem::RefreshActionSetList(Window* window)
 void ActionSystem::LoadActionSet(const std::string& name)
 {
     const std::string path = SetPath(name);
-    json document;
-    std::string error;
-    switch (ReadJsonFile(path, document, error))
-    {
-    case JsonReadResult::Missing:
-        throw OEException(OEException::NOT_FOUND, path + " Not Found");
-    case JsonReadResult::Unreadable:
-    case JsonReadResult::Invalid:
-        throw std::runtime_error(error);
-    case JsonReadResult::Ok:
-        break;
-    }
+    const json document = ReadJsonDocument<std::runtime_error>(path);
     ActionSet set;
     set.name = name;
     try
