@@ -44,16 +44,11 @@ public:
             if (m_actions[i]->Update(dt))
                 return RemoveFinished(i, dt);
     }
-    // Fetches the list of actions ahead of an update, and with ahead set the actions too
-    // (their list must be in already).
-    void PrefetchActions(bool actions) const
+    // Fetches the list of actions ahead of an update.
+    void PrefetchActions() const
     {
-        if (m_actions.empty())
-            return;
-        if (!actions)
-            return Prefetch(m_actions.data());
-        for (const std::unique_ptr<ActionBase>& action : m_actions)
-            Prefetch(action.get());
+        if (!m_actions.empty())
+            Prefetch(m_actions.data());
     }
     const std::vector<std::unique_ptr<ActionBase>>& GetActions() const { return m_actions; }
 

@@ -13,7 +13,6 @@
 #include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
-#include "System/GameObjects/PoolWalk.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,13 +51,12 @@ TypeInfo TypeNamed(const std::string& name)
 
 namespace
 {
-// Every slot of the pages the pool has now, live or not. Each component's actions are
-// allocations of their own: those of the components a few slots ahead are fetched while
-// this one's run.
+// Every slot of the pages the pool has now, live or not. Each component's list of actions
+// is an allocation of its own: those of the components a few slots ahead are fetched while
+// this one's actions run.
 void UpdatePool(Factory<ActionControl>& pool, float dt)
 {
     constexpr std::size_t kListsAhead = 16;
-    constexpr std::size_t kActionsAhead = 16;
     auto& pages = pool.data();
     auto page = pages.begin();
     for (std::size_t n = pages.size(); n > 0; --n, ++page)
@@ -68,9 +66,7 @@ void UpdatePool(Factory<ActionControl>& pool, float dt)
         for (std::size_t i = 0; i < size; ++i)
         {
             if (i + kListsAhead < size)
-                slots[i + kListsAhead].PrefetchActions(false);
-            if (false && i + kActionsAhead < size)
-                slots[i + kActionsAhead].PrefetchActions(true);
+                slots[i + kListsAhead].PrefetchActions();
             slots[i].Update(dt);
         }
     }
