@@ -33,11 +33,11 @@ struct SyncCounter
 
 TEST(ActionSystemConcurrency, PlayedFramesUpdateTheActionsAndCountOnce)
 {
+    int updates[2] = {}; // before the engine, which keeps the actions that count here
     EngineHost host;
     ASSERT_TRUE(host.Start());
     Orvane& engine = *host.engine;
     GameObjectFactory& factory = engine.GetGameObjectFactory();
-    int updates[2] = {};
     for (int i = 0; i < 2; ++i)
     {
         GameObject* object = factory.CreateGameObject(GFactory::kAnyIndex);

@@ -148,6 +148,8 @@ protected:
     }
     ~ActionComponents() override { factory.ClearFactory(); }
 
+    int updates = 0;
+    int deleted = 0;
     ActionSystem system;
     ActionControl* control = nullptr;
 };
@@ -236,7 +238,7 @@ TEST_F(ActionComponents, SettersAreFoundByTheirIdentifier)
 
 TEST_F(ActionComponents, EveryUpdateCountsTowardsTheFrameOnce)
 {
-    int updates = 0, deleted = 0;
+    // The probe outlives the test's body: its counters are the fixture's.
     control->AddAction(new Probe(100, &updates, &deleted));
     struct Counter
     {
