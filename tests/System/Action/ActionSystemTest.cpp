@@ -85,6 +85,12 @@ TEST(Actions, FinishAfterTheirTimeInTheUpdateThatFollows)
         std::unique_ptr<ActionBase> action(c.make());
         EXPECT_EQ(Returns(*action, c.dt), c.returns) << c.what;
     }
+    // Whatever the rounding of the times, a group is done in the frame its longest child is.
+    ActionGroup group;
+    group.AddAction(new ActionDelay(0.1f));
+    group.AddAction(new ActionDelay(0.3f));
+    ActionDelay longest(0.3f);
+    EXPECT_EQ(Returns(group, 0.1f), Returns(longest, 0.1f));
     EXPECT_EQ(ActionDelay().GetActionType(), 24);
     EXPECT_EQ(ActionSequence().GetActionType(), 25);
     EXPECT_EQ(ActionGroup().GetActionType(), 26);
