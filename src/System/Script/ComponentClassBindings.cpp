@@ -1,4 +1,4 @@
-// The component classes besides Transform, ScriptComponent and the audio components, with the
+// The component classes besides Transform, ScriptComponent, FSM and the audio components, with the
 // namespaces of their subsystems (Particle, Physics). Each class is in place with its base, so that the
 // GameObject getters hand out instances whose Component members work; a class gains its own
 // members as its subsystem builds the operations they reach.
@@ -11,7 +11,6 @@
 #include "Components/CharacterController.h"
 #include "Components/Decal.h"
 #include "Components/DirectionalLight.h"
-#include "Components/FSM.h"
 #include "Components/GUIObject.h"
 #include "Components/LineRenderer.h"
 #include "Components/MeshRenderer.h"
@@ -86,11 +85,6 @@ void RegisterMeshRendererBindings(lua_State* L)
 void RegisterAnimationBindings(lua_State* L)
 {
     Global(L).DeriveClass<Animation, Component>("Animation");
-}
-
-void RegisterFSMBindings(lua_State* L)
-{
-    Global(L).DeriveClass<FSM, Component>("FSM");
 }
 
 void RegisterTextRendererBindings(lua_State* L)

@@ -1,0 +1,94 @@
+// A script component read on the loader thread of an asynchronous level load while the
+// main thread finishes resources and announces them.
+#include "Components/ScriptComponent.h"
+#include "System/Graphics/Material.h"
+#include "System/Script/OGameObjectHandler.h"
+#include "System/Script/ScriptManager.h"
+
+#include "Support/FactoryFixture.h"
+#include "Support/ResourceLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <thread>
+
+using namespace OrvaneEngine;
+using namespace OrvaneTest;
+
+namespace
+{
+std::string MaterialPath(int i)
+{
+    return "Assets\\m" + std::to_string(i) + ".mat";
+}
+
+TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces)
+{
+    constexpr int kObjects = 200;
+    World world;
+    ScriptManager scripts;
+    ResourceLoader loader;
+    scripts.SetResouceManager(&loader.resources);
+    scripts.SetGameObjectFactory(&world.factory);
+    world.factory.SetScriptManager(&scripts);
+
+    // The level: each object's script names a material and the object before it.
+    std::deque<Material> names;
+    for (int i = 0; i < kObjects; ++i)
+    {
+        GameObject* object = world.Create();
+        object->AddComponent<ScriptComponent>();
+        ScriptComponent& script = *object->GetComponent<ScriptComponent>();
+        script.GetScripts().push_back("A.lua");
+        auto& variables = script.GetExposedVariables()["A.lua"];
+        variables.emplace("look", ExposeVariable(&names.emplace_back(MaterialPath(i))));
+        variables.emplace("previous", ExposeVariable(OGameObjectHandler(world.factory.GetGameObject(i == 0 ? 0 : i - 1))));
+    }
+    json section;
+    world.factory.Serialize(section);
+
+    // Half the materials are in before the load starts, the rest arrive during it.
+    for (int i = 0; i < kObjects / 2; ++i)
+        loader.Start<Material>(MaterialPath(i));
+    loader.Finish();
+    std::atomic<bool> read{false};
+    std::thread thread([&] {
+        world.factory.DeserializeAsync(section, "Levels\\async.lvl");
+        read.store(true);
+    });
+    for (int i = kObjects / 2; i < kObjects; ++i)
+        loader.Start<Material>(MaterialPath(i));
+    while (!read.load())
+    {
+        loader.resources.SynchronizeData();
+        world.factory.Update();
+        world.systemEvents.Update();
+    }
+    thread.join();
+    world.factory.SwapBuffer();
+    world.factory.PostDeserialize();
+    loader.Finish();
+    world.factory.Update();
+
+    for (int i = 0; i < kObjects; ++i)
+    {
+        SCOPED_TRACE(i);
+        ScriptComponent* script = world.factory.GetGameObject(i)->GetComponent<ScriptComponent>();
+        ASSERT_NE(script, nullptr);
+        EXPECT_TRUE(script->GetPendingResourceVariables().empty());
+        const ExposeVariableMap& variables = script->GetExposedVariables().at("A.lua");
+        ASSERT_EQ(variables.count("look"), 1u);
+        Material* material = *variables.at("look").Get<Material*>();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetName(), "m" + std::to_string(i) + ".mat");
+        EXPECT_EQ(material->GetReferenceCount(), 1);
+        const OGameObjectHandler& previous = *variables.at("previous").Get<OGameObjectHandler>();
+        EXPECT_TRUE(previous.IsValid());
+        EXPECT_EQ(previous.GetObject(), world.factory.GetGameObject(i == 0 ? 0 : i - 1));
+    }
+    world.factory.ClearFactory();
+}
+}
