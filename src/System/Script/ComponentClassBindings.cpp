@@ -79,7 +79,11 @@ void RegisterEffectBindings(lua_State* L)
 
 void RegisterMeshRendererBindings(lua_State* L)
 {
-    Global(L).DeriveClass<MeshRenderer, Component>("MeshRenderer");
+    // The local matrix reads as a copy: a reference into the component would outlive it.
+    Global(L)
+        .DeriveClass<MeshRenderer, Component>("MeshRenderer")
+        .AddFunction("SetLocalMatrix", &MeshRenderer::SetLocalMatrix)
+        .AddFunction("GetLocalMatrix", [](const MeshRenderer& renderer) { return renderer.GetLocalMatrix(); });
 }
 
 void RegisterAnimationBindings(lua_State* L)

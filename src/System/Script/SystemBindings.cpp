@@ -66,6 +66,12 @@ void DebugWrite(const T& value)
     if (!IsGameBuild())
         std::cout << value << std::endl;
 }
+
+void DebugLine(const Vec3& from, const Vec3& to, const Vec3& colour)
+{
+    if (!IsGameBuild())
+        ScriptGraphics("Debug.Line").DrawLine(from, to, colour, false);
+}
 }
 
 void RegisterSystemBindings(lua_State* L)
@@ -80,6 +86,7 @@ void RegisterSystemBindings(lua_State* L)
     // until then both deliverables run the library's.
     LuaBind::GetGlobalNamespace(L)
         .BeginNamespace("System")
+        .AddFunction("GetResolution", [] { return ScriptGraphics("System.GetResolution").GetResolution(); })
         .AddFunction("SetResolution", [](const Vec2&) {})
         .AddFunction("GetSupportedResolution", &SupportedResolutions)
         .AddFunction("LoadLevel", &LoadLevel)
@@ -89,12 +96,38 @@ void RegisterSystemBindings(lua_State* L)
         .AddFunction("Unpause", [] { ScriptRoot("System.Unpause").Unpause(); })
         .AddFunction("SetFullScreen", [](bool) {})
         .AddFunction("GetFullScreen", [] { return false; })
+        .AddFunction("GetIfRangedBasedFog",
+                     [] { return ScriptGraphics("System.GetIfRangedBasedFog").GetIfRangedBasedFog(); })
+        .AddFunction("GetFogOperator", [] { return ScriptGraphics("System.GetFogOperator").GetFogOperator(); })
+        .AddFunction("GetFogDensity", [] { return ScriptGraphics("System.GetFogDensity").GetFogDensity(); })
+        .AddFunction("GetFogColour", [] { return ScriptGraphics("System.GetFogColour").GetFogColour(); })
+        .AddFunction("SetIfRangedBasedFog",
+                     [](bool on) { ScriptGraphics("System.SetIfRangedBasedFog").SetIfRangedBasedFog(on); })
+        .AddFunction("SetFogOperator", [](int op) { ScriptGraphics("System.SetFogOperator").SetFogOperator(op); })
+        .AddFunction("SetFogDensity",
+                     [](float density) { ScriptGraphics("System.SetFogDensity").SetFogDensity(density); })
+        .AddFunction("SetFogColour",
+                     [](const Vec4& colour) { ScriptGraphics("System.SetFogColour").SetFogColour(colour); })
+        .AddFunction("GetShadowsEnabled",
+                     [] { return ScriptGraphics("System.GetShadowsEnabled").GetIfShadowsEnabled(); })
+        .AddFunction("SetShadowsEnabled",
+                     [](bool on) { ScriptGraphics("System.SetShadowsEnabled").SetIfShadowsEnabled(on); })
+        .AddFunction("GetVFXEnabled", [] { return ScriptGraphics("System.GetVFXEnabled").GetIfVFXEnabled(); })
+        .AddFunction("SetVFXEnabled", [](bool on) { ScriptGraphics("System.SetVFXEnabled").SetIfVFXEnabled(on); })
         .AddFunction("GetGamma", [] { return ScriptGraphics("System.GetGamma").GetGamma(); })
+        .AddFunction("SetGamma", [](float gamma) { ScriptGraphics("System.SetGamma").SetGamma(gamma); })
         .AddFunction("SaveConfig", [] { ScriptRoot("System.SaveConfig").SaveConfigExported(); })
         .AddFunction("SaveSystem", [] { ScriptRoot("System.SaveSystem").SaveSystemExpored(); })
         .AddFunction("Terminate", [] {})
         .AddFunction("Serialize", [] { Scripts("System.Serialize").SerializeData(); })
-        .AddFunction("Deserialize", [] { Scripts("System.Deserialize").DeserializeData(); });
+        .AddFunction("Deserialize", [] { Scripts("System.Deserialize").DeserializeData(); })
+        .AddFunction("HideGUI", [] { ScriptGraphics("System.HideGUI").HideGUI(); })
+        .AddFunction("UnhideGUI", [] { ScriptGraphics("System.UnhideGUI").UnhideGUI(); })
+        .AddFunction("SetSkyboxTint", [](const Vec3& tint) { ScriptGraphics("System.SetSkyboxTint").SetSkyboxTint(tint); })
+        .AddFunction("GetSkyboxTint", [] { return ScriptGraphics("System.GetSkyboxTint").GetSkyboxTint(); })
+        .AddFunction("SetSkybox", [](const std::string& name, unsigned slot) {
+            ScriptGraphics("System.SetSkybox").SetSkybox(name, slot);
+        });
 
     LuaBind::GetGlobalNamespace(L)
         .BeginNamespace("Time")
@@ -106,6 +139,7 @@ void RegisterSystemBindings(lua_State* L)
     LuaBind::GetGlobalNamespace(L)
         .BeginNamespace("Debug")
         .AddFunction("Message", &DebugWrite<std::string>)
+        .AddFunction("Line", &DebugLine)
         .AddFunction("Float", &DebugWrite<float>)
         .AddFunction("Boolean", [](bool value) { DebugWrite(value ? "True" : "False"); })
         .AddFunction("Integer", &DebugWrite<int>)

@@ -2,6 +2,7 @@
 #include "Support/ScriptFixture.h"
 
 #include "Components/Animation.h"
+#include "Components/AttachStep.h"
 #include "Components/AudioListener.h"
 #include "Components/AudioSource.h"
 #include "Components/BoxCollider.h"
@@ -10,6 +11,7 @@
 #include "Components/CharacterController.h"
 #include "Components/Decal.h"
 #include "Components/DirectionalLight.h"
+#include "Components/FSM.h"
 #include "Components/GUIObject.h"
 #include "Components/Grid.h"
 #include "Components/LineRenderer.h"
@@ -22,7 +24,11 @@
 #include "Components/TrailRenderer.h"
 #include "Components/Transform.h"
 #include "System/Event/CollisionEvents.h"
+#include "System/General/FSMSystem.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace OrvaneEngine;
@@ -157,6 +163,27 @@ TEST_F(ScriptClasses, CameraReadsItsViewingParameters)
     EXPECT_EQ(camera.GetFrameBufferSetupCount(), setups + 1);
 }
 
+// The local matrix crosses as a copy, which outlives its renderer.
+TEST_F(ScriptClasses, MeshRendererLocalMatrix)
+{
+    object->AddComponent<MeshRenderer>();
+    child->AddComponent<MeshRenderer>();
+    Mat4x4 moved;
+    moved.Translate(Vec3(1, 2, 3));
+    object->GetComponent<MeshRenderer>()->SetLocalMatrix(moved);
+    EXPECT_EQ(Run(R"(
+        kept = object:GetMeshRenderer():GetLocalMatrix()
+        assert(getmetatable(kept).__name == 'Mat4')
+        object:RemoveMeshRenderer()
+        child:GetMeshRenderer():SetLocalMatrix(kept)
+    )"),
+              "");
+    const Mat4x4& set = child->GetComponent<MeshRenderer>()->GetLocalMatrix();
+    EXPECT_TRUE(std::equal(set.m, set.m + 16, moved.m));
+    ExpectRuns(L, {{"child:GetMeshRenderer():SetLocalMatrix(Math.Vec4(1, 2, 3, 4))",
+                    "test:1: bad argument #1 to 'SetLocalMatrix' (Mat4 expected, got Vec4)"}});
+}
+
 // Event records reach scripts as references; class-typed fields read as copies.
 TEST_F(ScriptClasses, CollisionEventFields)
 {
@@ -282,5 +309,82 @@ TEST_F(ScriptClasses, NilAndReadOnlyWhereAnObjectIsTaken)
                       {"object:GetTransform().Enabled(object)",
                        "test:1: bad argument #1 to 'Enabled' (Component expected, got GameObject)"},
                   });
+}
+
+// A state machine on the script manager's state: its state scripts file conditions through
+// the class, and the condition filed is the script's own value.
+class ScriptStateMachine : public ScriptClasses
+{
+protected:
+    ScriptStateMachine()
+    {
+        system.SetGameObjectFactory(&factory);
+        system.SetScriptLibrary(scripts.GetScriptList());
+        factory.SetFSMSystem(&system);
+        system.UseScriptState(L, LuaRef::Global(L, "GameObjects"), LuaRef::Global(L, "createSubEnvironment"),
+                              LuaRef::Global(L, "loadScriptAsMember"));
+        object->AddComponent<FSM>();
+        fsm = object->GetComponent<FSM>();
+        AttachStep(factory, *fsm);
+        LuaRef::GlobalTable(L).Set("machine", fsm);
+    }
+    ~ScriptStateMachine() override { factory.ClearFactory(); }
+
+    FSMSystem system;
+    FSM* fsm = nullptr;
+};
+
+TEST_F(ScriptStateMachine, CreateConditionFilesTheScriptsValue)
+{
+    WriteScript("Idle.lua", R"(
+        function CreateConditions(fsm)
+            _G.held = fsm
+            _G.toWalk = function() return true end
+            fsm:CreateCondition(_G.toWalk, 'Walk')
+            fsm:CreateCondition(_G.toWalk, 'Run')
+        end)");
+    WriteScript("Walk.lua", "function OnEnter(fsm) end");
+    fsm->Deserialize(json::parse(R"({"Scripts": ["Idle.lua", "Walk.lua"], "StateNameList": ["Idle", "Walk"],
+        "NameMap": {"Idle": "Idle.lua", "Walk": "Walk.lua"}, "StartState": "Idle"})"));
+    testing::internal::CaptureStdout();
+    std::string thrown;
+    try
+    {
+        system.InitializeScripts();
+        system.InitializeConditions();
+    }
+    catch (const std::exception& e)
+    {
+        thrown = e.what();
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(thrown, "");
+    EXPECT_NE(printed.find("Condition Created\nState: Run Does Not Exists\n"), std::string::npos) << printed;
+    ASSERT_EQ(fsm->GetConditions().count(0), 1u);
+    ASSERT_EQ(fsm->GetConditions().at(0).size(), 1u) << "only the target that is a state";
+    LuaRef::GlobalTable(L).Set("filed", fsm->GetConditions().at(0)[0]);
+    ExpectValues({
+        {"rawequal(filed, toWalk)", "true"},
+        {"getmetatable(held).__name", "FSM"},
+        {"held:Owner():GetName()", "parent"},
+    });
+    EXPECT_EQ(fsm->GetLinks(), (std::map<unsigned, std::vector<unsigned>>{{0, {1}}}));
+}
+
+TEST_F(ScriptStateMachine, CreateConditionRefusesWhatIsNoMachine)
+{
+    ExpectRuns(L, {
+                      {"machine.CreateCondition(nil, function() end, 'Walk')",
+                       "test:1: bad argument #1 to 'CreateCondition' (non-const FSM expected, got nil)"},
+                      {"machine.CreateCondition(object:GetTransform(), function() end, 'Walk')",
+                       "test:1: bad argument #1 to 'CreateCondition' (non-const FSM expected, got Transform)"},
+                      {"machine:CreateCondition(function() end)",
+                       "test:1: bad argument #2 to 'CreateCondition' (string expected, got no value)"},
+                  });
+    // Without loaded states nothing is filed, whatever the condition is.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run("machine:CreateCondition(nil, 'Walk') machine:CreateCondition({}, 7)"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "State: Walk Does Not Exists\nState: 7 Does Not Exists\n");
+    EXPECT_TRUE(fsm->GetConditions().empty());
 }
 }

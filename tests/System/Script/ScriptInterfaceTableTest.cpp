@@ -282,12 +282,8 @@ collision: BoxCollider.SetOffSet BoxCollider.SetScale BoxCollider.OffSet BoxColl
   SphereCollider.OffSet SphereCollider.Radius SphereCollider.GetSphere SphereCollider.SetTrigger
   SphereCollider.IsTrigger CapsuleCollider.SetTrigger CapsuleCollider.IsTrigger VectorRayCastHit
   Physics.RayCast RayCastHit
-renderer: Camera.ScreenToWorld Camera.WorldToScreen Camera.SetFOV Camera.SetNear Camera.SetFar Camera.SetBlur
-  Camera.SetBlurAmount Camera.SetRenderOrder System.GetResolution System.GetIfRangedBasedFog
-  System.GetFogOperator System.GetFogDensity System.GetFogColour System.SetIfRangedBasedFog
-  System.SetFogOperator System.SetFogDensity System.SetFogColour System.GetShadowsEnabled
-  System.SetShadowsEnabled System.GetVFXEnabled System.SetVFXEnabled System.SetGamma System.SortCameras
-  System.HideGUI System.UnhideGUI System.SetSkyboxTint System.GetSkyboxTint System.SetSkybox Debug.Line
+cameras: Camera.ScreenToWorld Camera.WorldToScreen Camera.SetFOV Camera.SetNear Camera.SetFar Camera.SetBlur
+  Camera.SetBlurAmount Camera.SetRenderOrder System.SortCameras
 render-components: Light DirectionLight.SetAmbient DirectionLight.SetDiffuse DirectionLight.SetSpecular
   DirectionLight.GetAmbient DirectionLight.GetDiffuse DirectionLight.GetSpecular DirectionLight.GetIfCastShadows
   DirectionLight.SetIfCastShadows PointLight.SetAmbient PointLight.SetDiffuse PointLight.SetSpecular
@@ -295,7 +291,7 @@ render-components: Light DirectionLight.SetAmbient DirectionLight.SetDiffuse Dir
   PointLight.SetIntensity MeshRenderer.SetMesh MeshRenderer.SetMeshByName MeshRenderer.GetMaterial
   MeshRenderer.SetMaterialByName MeshRenderer.SetMaterial MeshRenderer.SetCastShadow MeshRenderer.GetCastShadow
   MeshRenderer.SetCastDecal MeshRenderer.GetCastDecal MeshRenderer.SetOutline MeshRenderer.GetOutline
-  MeshRenderer.SetLocalMatrix MeshRenderer.GetLocalMatrix Animation.Play Animation.Blend Animation.BlendWeight
+  Animation.Play Animation.Blend Animation.BlendWeight
   Animation.PlayAtFrame Animation.SetCurrentAnimation Animation.SetNextAnimation Animation.BlendNextAnimation
   Animation.GetCurrentAnimation Animation.EnableLooping Animation.DisableLooping Animation.Stop Animation.Start
   Animation.Pause Animation.Unpause Animation.GetAnimationTime Animation.UpdateAnimation
@@ -324,7 +320,6 @@ effects: ParticleEmitter.SetMinVelocity ParticleEmitter.SetMaxVelocity ParticleE
   TrailRenderer.GetWidth TrailRenderer.GetRotation TrailRenderer.GetStep TrailRenderer.GetLifeTime
   TrailRenderer.GetColor LineRenderer.SetTexture LineRenderer.SetYTile LineRenderer.SetXTile
   LineRenderer.SetEndPoint LineRenderer.SetTint LineRenderer.GetTint
-state-machines: FSM.CreateCondition
 )";
 
 struct Line

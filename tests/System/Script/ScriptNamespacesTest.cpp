@@ -1,6 +1,7 @@
 // The namespaces Game, Event and Debug over a factory, in both deliverables; System, Time and
 // Resource over a played engine.
 #include "Support/EngineHost.h"
+#include "Support/GraphicsInternals.h"
 #include "Support/LuaChunks.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ScopedScriptGlobals.h"
@@ -158,8 +159,13 @@ TEST_P(ScriptGame, WithoutTheEngineEachFunctionIsAScriptError)
                       {"System.GetGamma()", "System.GetGamma: the engine is not running"},
                       {"Time.DeltaTime()", "Time.DeltaTime: the engine is not running"},
                       {"Resource.GetTexture('a.png')", "Resource.GetTexture: the engine is not running"},
+                      {"System.SetFogDensity(0.5)", "System.SetFogDensity: the engine is not running"},
+                      {"System.SetSkybox('sky', 0)", "System.SetSkybox: the engine is not running"},
                       {"System.SetResolution(Math.Vec2(1, 1)) System.Terminate()", ""},
                   });
+    // The game program's line does nothing, so it needs no renderer.
+    EXPECT_EQ(Run("Debug.Line(Math.Vec3(0, 0, 0), Math.Vec3(1, 1, 1), Math.Vec3(1, 0, 0))"),
+              Game() ? "" : "Debug.Line: the engine is not running");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptGame, ::testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
@@ -233,6 +239,62 @@ TEST_P(ScriptSystem, DisplaySettingsRunTheLibrarysBodies)
               "true");
     LuaRef::GlobalTable(L).Set("gamma", host.engine->GetGraphics()->GetGamma());
     EXPECT_EQ(Text("System.GetGamma() == gamma"), "true");
+}
+
+// Fog, shadows, effects, gamma, the GUI and the skybox are the renderer's own settings.
+TEST_P(ScriptSystem, RendererSettings)
+{
+    Graphics& graphics = *host.engine->GetGraphics();
+    LuaRef::GlobalTable(L).Set("resolution", graphics.GetResolution());
+    EXPECT_EQ(Text("System.GetResolution():Equals(resolution)"), "true");
+    EXPECT_EQ(Run(R"(
+        System.SetIfRangedBasedFog(false) System.SetFogOperator(2) System.SetFogDensity(0.25)
+        System.SetFogColour(Math.Vec4(0.1, 0.2, 0.3, 0.4))
+        System.SetShadowsEnabled(false) System.SetVFXEnabled(false) System.SetGamma(1.8)
+        System.SetSkyboxTint(Math.Vec3(0.5, 0.75, 1))
+        System.HideGUI()
+    )"),
+              "");
+    EXPECT_FALSE(graphics.GetIfRangedBasedFog());
+    EXPECT_EQ(graphics.GetFogOperator(), 2);
+    EXPECT_FLOAT_EQ(graphics.GetFogDensity(), 0.25f);
+    EXPECT_EQ(graphics.GetFogColour(), Vec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_FALSE(graphics.GetIfShadowsEnabled());
+    EXPECT_FALSE(graphics.GetIfVFXEnabled());
+    EXPECT_FLOAT_EQ(graphics.GetGamma(), 1.8f);
+    EXPECT_EQ(graphics.GetSkyboxTint(), Vec3(0.5f, 0.75f, 1));
+    EXPECT_FALSE(Internals::GuiVisible(graphics));
+    ExpectValues(L, {
+                        {"System.GetIfRangedBasedFog()", "false"},
+                        {"math.type(System.GetFogOperator())", "integer"},
+                        {"System.GetFogDensity()", "0.25"},
+                        {"System.GetFogColour():Equals(Math.Vec4(0.1, 0.2, 0.3, 0.4))", "true"},
+                        {"System.GetShadowsEnabled() or System.GetVFXEnabled()", "false"},
+                        {"System.GetSkyboxTint().y", "0.75"},
+                    });
+    EXPECT_NE(Run("System.SetFogOperator(1.5)"), "") << "an operator is an integer";
+    EXPECT_EQ(Run("System.UnhideGUI()"), "");
+    EXPECT_TRUE(Internals::GuiVisible(graphics));
+
+    // A name that is not loaded empties the slot and waits for it; slots past the second
+    // change nothing, negative ones included.
+    EXPECT_EQ(Run("System.SetSkybox('Dusk.sky', 1) System.SetSkybox('Other.sky', 2) System.SetSkybox('Other.sky', -1)"),
+              "");
+    EXPECT_EQ(graphics.GetSkybox(1), "");
+    EXPECT_EQ(Internals::PendingSkybox(graphics, 1), "Dusk.sky");
+    EXPECT_EQ(Internals::PendingSkybox(graphics, 0), "");
+
+    // The library queues a debug line for the frame; the game program draws none.
+    Internals::ClearDebugQueues(graphics);
+    EXPECT_EQ(Run("Debug.Line(Math.Vec3(0, 0, 0), Math.Vec3(1, 2, 3), Math.Vec3(1, 0, 0))"), "");
+    ASSERT_EQ(Internals::QueuedLines(graphics), Game() ? 0u : 1u);
+    if (!Game())
+    {
+        EXPECT_EQ(Internals::QueuedLinePoints(graphics, 0), (std::vector<Vec3>{Vec3(0, 0, 0), Vec3(1, 2, 3)}));
+        EXPECT_EQ(Internals::QueuedLineColour(graphics, 0), Vec3(1, 0, 0));
+    }
+    host.Ticks(1);
+    EXPECT_EQ(Internals::QueuedLines(graphics), 0u) << "the frame drew and emptied it";
 }
 
 TEST_P(ScriptSystem, TimeAndSavedFiles)
