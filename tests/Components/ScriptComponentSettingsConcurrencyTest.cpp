@@ -6,7 +6,7 @@
 #include "System/Script/ScriptManager.h"
 
 #include "Support/FactoryFixture.h"
-#include "Support/ResourceLoader.h"
+#include "Support/ResourceHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,13 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
     constexpr int kObjects = 200;
     World world;
     ScriptManager scripts;
-    ResourceLoader loader;
-    scripts.SetResouceManager(&loader.resources);
+    ResourceHarness resources;
+    scripts.SetResouceManager(&resources.manager);
     scripts.SetGameObjectFactory(&world.factory);
     world.factory.SetScriptManager(&scripts);
 
-    // The level: each object's script names a material and the object before it.
+    // The level: each object's script names a material and the object before it. A level
+    // names its resources as the manager keeps them, by file name.
     std::deque<Material> names;
     for (int i = 0; i < kObjects; ++i)
     {
@@ -44,7 +45,9 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
         ScriptComponent& script = *object->GetComponent<ScriptComponent>();
         script.GetScripts().push_back("A.lua");
         auto& variables = script.GetExposedVariables()["A.lua"];
-        variables.emplace("look", ExposeVariable(&names.emplace_back(MaterialPath(i))));
+        Material& named = names.emplace_back();
+        named.SetName(Resource::FileName(MaterialPath(i)));
+        variables.emplace("look", ExposeVariable(&named));
         variables.emplace("previous", ExposeVariable(OGameObjectHandler(world.factory.GetGameObject(i == 0 ? 0 : i - 1))));
     }
     json section;
@@ -52,25 +55,25 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
 
     // Half the materials are in before the load starts, the rest arrive during it.
     for (int i = 0; i < kObjects / 2; ++i)
-        loader.Start<Material>(MaterialPath(i));
-    loader.Finish();
+        resources.manager.LoadAsync<Material>(MaterialPath(i));
+    ASSERT_TRUE(resources.SyncAll());
     std::atomic<bool> read{false};
     std::thread thread([&] {
         world.factory.DeserializeAsync(section, "Levels\\async.lvl");
         read.store(true);
     });
     for (int i = kObjects / 2; i < kObjects; ++i)
-        loader.Start<Material>(MaterialPath(i));
+        resources.manager.LoadAsync<Material>(MaterialPath(i));
     while (!read.load())
     {
-        loader.resources.SynchronizeData();
+        resources.manager.SynchronizeData();
         world.factory.Update();
         world.systemEvents.Update();
     }
     thread.join();
     world.factory.SwapBuffer();
     world.factory.PostDeserialize();
-    loader.Finish();
+    ASSERT_TRUE(resources.SyncAll());
     world.factory.Update();
 
     for (int i = 0; i < kObjects; ++i)

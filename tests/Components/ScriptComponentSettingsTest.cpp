@@ -1,6 +1,8 @@
 // The settings document of a script component: scripts and exposed variables saved and
 // read back, objects by name or id, resources by name and the waits for those not loaded.
-#include "Support/ResourceLoader.h"
+#include "Support/GlContext.h"
+#include "Support/ResourceFixtures.h"
+#include "Support/ResourceHarness.h"
 #include "Support/ScriptFixture.h"
 
 #include "System/Event/ResourceEvents.h"
@@ -22,7 +24,7 @@ namespace
 class ScriptSettings : public ScriptFixture
 {
 protected:
-    ScriptSettings() { scripts.SetResouceManager(&loader.resources); }
+    ScriptSettings() { scripts.SetResouceManager(&resources.manager); }
 
     // A document of the given scripts and one script's variables, {name: [tag, value]}.
     static json Document(const json& attached, const std::string& script, const json& variables)
@@ -46,21 +48,24 @@ protected:
         return handle.IsValid() ? handle.GetObject() : nullptr;
     }
 
-    ResourceLoader loader;
+    ResourceHarness resources;
     ScriptComponent* component = MakeScripted("owner", {});
 };
 
 TEST_F(ScriptSettings, EveryKindSavesAndLoadsUnchanged)
 {
+    ASSERT_GL_CONTEXT(); // fonts, models and textures finish into GL objects
     GameObject* owner = component->GetOwner();
     GameObject* kid = Make("kid", owner);
     GameObject* far = Make("far");
-    loader.Start<Material>("Assets\\m.mat");
-    loader.Start<Model>("Assets\\ship.fbx");
-    loader.Start<Audio>("Assets\\boom.wav");
-    loader.Start<Font>("Assets\\f.ttf");
-    loader.Start<Texture>("Assets\\t.png");
-    loader.Finish();
+    for (const char* file : {"m.mat", "ship.fbx", "boom.wav", "f.ttf", "t.png"})
+        ASSERT_TRUE(WriteResourceFile(work.Path() / "Assets" / file)) << file;
+    resources.manager.LoadAsync<Material>("Assets\\m.mat");
+    resources.manager.LoadAsync<Model>("Assets\\ship.fbx");
+    resources.manager.LoadAsync<Audio>("Assets\\boom.wav");
+    resources.manager.LoadAsync<Font>("Assets\\f.ttf");
+    resources.manager.LoadAsync<Texture>("Assets\\t.png");
+    ASSERT_TRUE(resources.SyncAll());
     const json document = Document({"A.lua", "B.lua"}, "A.lua",
                                    {{"count", {"Integer", -3}},
                                     {"speed", {"Float", 2.5}},
@@ -287,7 +292,7 @@ TEST_F(ScriptSettings, ALevelWithABadValueLoadsOnWithOneLine)
 TEST_F(ScriptSettings, AResourceNotLoadedYetIsBoundByItsReadyEvent)
 {
     GameObject* owner = component->GetOwner();
-    loader.Load<Material>("Assets\\odd.png"); // a material under a texture's name
+    resources.Load<Material>("Assets\\odd.png"); // a material under a texture's name
     component->Deserialize(Document({"A.lua"}, "A.lua",
                                     {{"first", {"Texture", "later.png"}},
                                      {"second", {"Texture", "later.png"}},
@@ -298,9 +303,9 @@ TEST_F(ScriptSettings, AResourceNotLoadedYetIsBoundByItsReadyEvent)
     // What play would see meanwhile is the declaration's default; the save has nothing yet.
     EXPECT_FALSE(component->Serialize().contains("ExposeVarNames"));
 
-    loader.Start<Texture>("Assets\\later.png");
-    loader.Start<Audio>("Assets\\s.xyz");
-    loader.Finish();
+    resources.manager.LoadAsync<Texture>("Assets\\later.png");
+    resources.manager.LoadAsync<Audio>("Assets\\s.xyz");
+    ASSERT_TRUE(resources.SyncAll());
     owner->GetEventManager()->Update();
     const ExposeVariableMap& variables = component->GetExposedVariables().at("A.lua");
     Texture* later = *variables.at("first").Get<Texture*>();

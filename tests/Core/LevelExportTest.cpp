@@ -13,7 +13,9 @@
 
 #include "Support/AudioWorld.h"
 #include "Support/FactoryFixture.h"
-#include "Support/ResourceLoader.h"
+#include "Support/GlContext.h"
+#include "Support/ResourceFixtures.h"
+#include "Support/ResourceHarness.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -135,22 +137,24 @@ TEST_F(LevelExportAudio, ArchetypeSourcesNameTheirSounds)
 // an archetype's scripts name.
 TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
 {
+    ASSERT_GL_CONTEXT(); // fonts, models and textures finish into GL objects
     TempDirectory folder{true};
     folder.MakeFolder("Archetypes");
     folder.MakeFolder("Levels");
+    for (const char* file : {"skin.mat", "skin.png", "ship.fbx", "boom.wav", "f.ttf", "decal.png"})
+        ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
     World world;
-    Graphics graphics;
-    ResourceLoader loader;
+    ResourceHarness resources;
     ScriptManager scripts;
-    scripts.SetResouceManager(&loader.resources);
+    scripts.SetResouceManager(&resources.manager);
     world.factory.SetScriptManager(&scripts);
-    world.factory.SetResourceManager(&loader.resources);
+    world.factory.SetResourceManager(&resources.manager);
     Level level;
-    level.SetupLevel(nullptr, &loader.resources, &world.factory, nullptr, &graphics, nullptr, &scripts, nullptr,
-                     nullptr, nullptr);
+    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, &scripts,
+                     nullptr, nullptr, nullptr);
 
-    Material* skin = loader.Load<Material>("Assets\\skin.mat");
-    skin->SetTexture(loader.Load<Texture>("Assets\\skin.png"));
+    Material* skin = resources.Load<Material>("Assets\\skin.mat");
+    skin->SetTexture(resources.Load<Texture>("Assets\\skin.png"));
     const auto attach = [&](GameObject* object) -> ExposeVariableMap& {
         object->AddComponent<ScriptComponent>();
         ScriptComponent& script = *object->GetComponent<ScriptComponent>();
@@ -159,15 +163,15 @@ TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
     };
     ExposeVariableMap& live = attach(world.Make("live"));
     live.emplace("skin", ExposeVariable(skin));
-    live.emplace("ship", ExposeVariable(loader.Load<Model>("Assets\\ship.fbx")));
+    live.emplace("ship", ExposeVariable(resources.Load<Model>("Assets\\ship.fbx")));
     live.emplace("none", ExposeVariable(static_cast<Texture*>(nullptr)));
     live.emplace("count", ExposeVariable(3));
 
     GameObject* crate = world.Make("Crate");
     ExposeVariableMap& kept = attach(crate);
-    kept.emplace("boom", ExposeVariable(loader.Load<Audio>("Assets\\boom.wav")));
-    kept.emplace("font", ExposeVariable(loader.Load<Font>("Assets\\f.ttf")));
-    kept.emplace("decal", ExposeVariable(loader.Load<Texture>("Assets\\decal.png")));
+    kept.emplace("boom", ExposeVariable(resources.Load<Audio>("Assets\\boom.wav")));
+    kept.emplace("font", ExposeVariable(resources.Load<Font>("Assets\\f.ttf")));
+    kept.emplace("decal", ExposeVariable(resources.Load<Texture>("Assets\\decal.png")));
     world.factory.SaveArchetype(crate);
     crate->Destroy();
     world.factory.DestroyUpdate();
@@ -176,9 +180,9 @@ TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
     {
         Resource* resource = nullptr;
         for (Resource* found : std::initializer_list<Resource*>{
-                 loader.resources.GetResource<Material>(name), loader.resources.GetResource<Texture>(name),
-                 loader.resources.GetResource<Model>(name), loader.resources.GetResource<Audio>(name),
-                 loader.resources.GetResource<Font>(name)})
+                 resources.manager.GetResource<Material>(name), resources.manager.GetResource<Texture>(name),
+                 resources.manager.GetResource<Model>(name), resources.manager.GetResource<Audio>(name),
+                 resources.manager.GetResource<Font>(name)})
             resource = found ? found : resource;
         ASSERT_NE(resource, nullptr) << name;
         resource->ResetReferenceCount();
