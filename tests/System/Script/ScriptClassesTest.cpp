@@ -1,8 +1,8 @@
 // The component, handle, event and vector classes as scripts use them.
 #include "Support/ScriptFixture.h"
+#include "Support/StateMachineFixture.h"
 
 #include "Components/Animation.h"
-#include "Components/AttachStep.h"
 #include "Components/AudioListener.h"
 #include "Components/AudioSource.h"
 #include "Components/BoxCollider.h"
@@ -11,7 +11,6 @@
 #include "Components/CharacterController.h"
 #include "Components/Decal.h"
 #include "Components/DirectionalLight.h"
-#include "Components/FSM.h"
 #include "Components/GUIObject.h"
 #include "Components/Grid.h"
 #include "Components/LineRenderer.h"
@@ -24,7 +23,6 @@
 #include "Components/TrailRenderer.h"
 #include "Components/Transform.h"
 #include "System/Event/CollisionEvents.h"
-#include "System/General/FSMSystem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -313,25 +311,14 @@ TEST_F(ScriptClasses, NilAndReadOnlyWhereAnObjectIsTaken)
 
 // A state machine on the script manager's state: its state scripts file conditions through
 // the class, and the condition filed is the script's own value.
-class ScriptStateMachine : public ScriptClasses
+class ScriptStateMachine : public StateMachineFixture
 {
 protected:
     ScriptStateMachine()
     {
-        system.SetGameObjectFactory(&factory);
-        system.SetScriptLibrary(scripts.GetScriptList());
-        factory.SetFSMSystem(&system);
-        system.UseScriptState(L, LuaRef::Global(L, "GameObjects"), LuaRef::Global(L, "createSubEnvironment"),
-                              LuaRef::Global(L, "loadScriptAsMember"));
-        object->AddComponent<FSM>();
-        fsm = object->GetComponent<FSM>();
-        AttachStep(factory, *fsm);
+        UseScriptState();
         LuaRef::GlobalTable(L).Set("machine", fsm);
     }
-    ~ScriptStateMachine() override { factory.ClearFactory(); }
-
-    FSMSystem system;
-    FSM* fsm = nullptr;
 };
 
 TEST_F(ScriptStateMachine, CreateConditionFilesTheScriptsValue)
@@ -366,7 +353,7 @@ TEST_F(ScriptStateMachine, CreateConditionFilesTheScriptsValue)
     ExpectValues({
         {"rawequal(filed, toWalk)", "true"},
         {"getmetatable(held).__name", "FSM"},
-        {"held:Owner():GetName()", "parent"},
+        {"held:Owner():GetName()", "machine"},
     });
     EXPECT_EQ(fsm->GetLinks(), (std::map<unsigned, std::vector<unsigned>>{{0, {1}}}));
 }
@@ -376,7 +363,7 @@ TEST_F(ScriptStateMachine, CreateConditionRefusesWhatIsNoMachine)
     ExpectRuns(L, {
                       {"machine.CreateCondition(nil, function() end, 'Walk')",
                        "test:1: bad argument #1 to 'CreateCondition' (non-const FSM expected, got nil)"},
-                      {"machine.CreateCondition(object:GetTransform(), function() end, 'Walk')",
+                      {"machine.CreateCondition(machine:Owner():GetTransform(), function() end, 'Walk')",
                        "test:1: bad argument #1 to 'CreateCondition' (non-const FSM expected, got Transform)"},
                       {"machine:CreateCondition(function() end)",
                        "test:1: bad argument #2 to 'CreateCondition' (string expected, got no value)"},
