@@ -259,7 +259,7 @@ void ScriptComponent::ReadRunningExposeVariables()
 
 void ScriptComponent::HandleResourceReadyEvent(ResourceReadyEvent* event)
 {
-    Resource* resource = event ? event->m_resource : nullptr;
+    Resource* resource = event ? event->GetResource() : nullptr;
     if (!resource)
         return;
     const std::string name = resource->GetName();

@@ -34,6 +34,7 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
     scripts.SetResouceManager(&resources.manager);
     scripts.SetGameObjectFactory(&world.factory);
     world.factory.SetScriptManager(&scripts);
+    world.factory.SetResourceManager(&resources.manager);
 
     // The level: each object's script names a material and the object before it. A level
     // names its resources as the manager keeps them, by file name.
@@ -53,7 +54,9 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
     json section;
     world.factory.Serialize(section);
 
-    // Half the materials are in before the load starts, the rest arrive during it.
+    // Half the materials are in before the load starts, most of the rest arrive during it,
+    // and the last ones only once the level is swapped in: the swap keeps the waits of the
+    // objects it brings in.
     for (int i = 0; i < kObjects / 2; ++i)
         resources.manager.LoadAsync<Material>(MaterialPath(i));
     ASSERT_TRUE(resources.SyncAll());
@@ -62,7 +65,8 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
         world.factory.DeserializeAsync(section, "Levels\\async.lvl");
         read.store(true);
     });
-    for (int i = kObjects / 2; i < kObjects; ++i)
+    constexpr int kAfterSwap = kObjects - 10;
+    for (int i = kObjects / 2; i < kAfterSwap; ++i)
         resources.manager.LoadAsync<Material>(MaterialPath(i));
     while (!read.load())
     {
@@ -73,6 +77,8 @@ TEST(ScriptSettingsConcurrency, TheLoaderWaitsForResourcesTheMainThreadAnnounces
     thread.join();
     world.factory.SwapBuffer();
     world.factory.PostDeserialize();
+    for (int i = kAfterSwap; i < kObjects; ++i)
+        resources.manager.LoadAsync<Material>(MaterialPath(i));
     ASSERT_TRUE(resources.SyncAll());
     world.factory.Update();
 

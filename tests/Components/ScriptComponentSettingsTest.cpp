@@ -319,4 +319,16 @@ TEST_F(ScriptSettings, AResourceNotLoadedYetIsBoundByItsReadyEvent)
     EXPECT_EQ(component->GetPendingResourceVariables().size(), 2u);
     EXPECT_EQ(component->Serialize()["ExposeVariables"]["A.lua"]["first"], "later.png");
 }
+
+TEST_F(ScriptSettings, AReadyEventOutlivingItsResourceBindsNothing)
+{
+    component->Deserialize(Document({"A.lua"}, "A.lua", {{"look", {"Material", "gone.mat"}}}));
+    resources.manager.LoadAsync<Material>("Assets\\gone.mat");
+    ASSERT_TRUE(resources.SyncAll());
+    // Unloaded while the announcement waits in the owner's queue.
+    resources.manager.UnloadAllResource();
+    component->GetOwner()->GetEventManager()->Update();
+    EXPECT_EQ(component->GetExposedVariables().at("A.lua").count("look"), 0u);
+    EXPECT_EQ(component->GetPendingResourceVariables().size(), 1u);
+}
 }
