@@ -69,6 +69,17 @@ public:
     // next debug-drawing pass; nothing is drawn during the call. The debug pass itself
     // comes with the renderer.
     virtual void DrawDebugCube(std::vector<Vec3> /*corners*/, Vec3 /*colour*/, bool, bool, bool) {}
+    // The same for one segment, and for a circle of `angle` degrees drawn every `step`
+    // degrees: in the planes named (around x: YZ, around y: XZ, around z: XY), or in all three.
+    virtual void DrawLine(Vec3 /*from*/, Vec3 /*to*/, Vec3 /*colour*/, bool /*onTop*/) {}
+    virtual void DrawCircle(Vec3 /*centre*/, float /*radius*/, int /*step*/, Vec3 /*colour*/, float /*angle*/,
+                            bool /*aroundX*/, bool /*aroundY*/, bool /*aroundZ*/, bool /*onTop*/)
+    {
+    }
+    virtual void Draw3DCircle(Vec3 /*centre*/, float /*radius*/, int /*step*/, Vec3 /*colour*/, float /*angle*/,
+                              bool /*onTop*/)
+    {
+    }
 
     void LoseFocus(WindowLoseFocusEvent*) {}
     void GainFocus(WindowGainFocusEvent*) {}
