@@ -103,7 +103,8 @@ void CollisionSystem::SolveChunk(unsigned begin, unsigned end)
             OE_ASSERT(m_collisionPairs.mResults.size() > i);
             const auto [firstKey, secondKey] = m_collisionPairs.mResults[i];
             const unsigned firstShape = ShapeOf(firstKey), secondShape = ShapeOf(secondKey);
-            if (firstShape == kMesh && secondShape == kMesh)
+            // Mesh pairs are not tested, nor an object's colliders against one another.
+            if ((firstShape == kMesh && secondShape == kMesh) || IdOf(firstKey) == IdOf(secondKey))
                 continue;
             GameObject* first = ObjectAt(IdOf(firstKey));
             GameObject* second = ObjectAt(IdOf(secondKey));
