@@ -177,15 +177,23 @@ void CollisionSystem::AddContact(unsigned firstId, unsigned secondId, CollisionM
     if (const CollisionManifold* col = manifold; col && !IsGameBuild())
         OE_ASSERT(col->m_collision.collisionNormal.x == col->m_collision.collisionNormal.x);
     // Another collider pair, or another triangle, of the same objects told them already.
-    if (m_contacts.Find(firstId, secondId))
+    // Entries come in pairs, so the second side holds none yet.
+    if (!m_contacts.TryAdd(firstId, ContactEntry{false, secondIsTrigger, secondId}))
         return;
+    m_contacts.Add(secondId, ContactEntry{false, firstIsTrigger, firstId});
     Tell(firstId, secondId, manifold, 1, secondIsTrigger);
     Tell(secondId, firstId, manifold, -1, firstIsTrigger);
 }
 
-void CollisionSystem::Tell(unsigned selfId, unsigned otherId, const CollisionManifold* manifold, float normalSign,
-                           bool otherIsTrigger)
+namespace
 {
+// Posted only where someone listens: most objects of a scene have no script that would.
+template <typename E>
+void Post(EventManager* events, unsigned otherId, const CollisionManifold* manifold, float normalSign,
+          bool otherIsTrigger)
+{
+    if (!events->HasListeners<E>())
+        return;
     Vec3 normal;
     std::vector<Vec3> points;
     if (manifold)
@@ -195,18 +203,23 @@ void CollisionSystem::Tell(unsigned selfId, unsigned otherId, const CollisionMan
         for (unsigned k = 0; k < manifold->m_collision.contactCount; ++k)
             points.push_back(manifold->m_collision.contacts[k].point);
     }
+    EventDispatcher(events).DispatchEvent<E>(OEGORef(otherId), normal, std::move(points), otherIsTrigger);
+}
+}
+
+void CollisionSystem::Tell(unsigned selfId, unsigned otherId, const CollisionManifold* manifold, float normalSign,
+                           bool otherIsTrigger)
+{
+    ContactEntry* last = m_lastContacts.Find(selfId, otherId);
+    if (last)
+        last->touched = true;
     if (GameObject* self = ObjectAt(selfId))
     {
-        EventDispatcher events(self->GetEventManager());
-        if (ContactEntry* last = m_lastContacts.Find(selfId, otherId))
-        {
-            last->touched = true;
-            events.DispatchEvent<CollisionEvent>(OEGORef(otherId), normal, std::move(points), otherIsTrigger);
-        }
+        if (last)
+            Post<CollisionEvent>(self->GetEventManager(), otherId, manifold, normalSign, otherIsTrigger);
         else
-            events.DispatchEvent<CollisionEnterEvent>(OEGORef(otherId), normal, std::move(points), otherIsTrigger);
+            Post<CollisionEnterEvent>(self->GetEventManager(), otherId, manifold, normalSign, otherIsTrigger);
     }
-    m_contacts.Add(selfId, ContactEntry{false, otherIsTrigger, otherId});
 }
 
 void CollisionSystem::PostUpdate(float)
@@ -214,7 +227,8 @@ void CollisionSystem::PostUpdate(float)
     m_lastContacts.ForEach([this](unsigned selfId, const ContactEntry& entry) {
         if (entry.touched)
             return;
-        if (GameObject* self = ObjectAt(selfId))
+        GameObject* self = ObjectAt(selfId);
+        if (self && self->GetEventManager()->HasListeners<CollisionExitEvent>())
             EventDispatcher(self->GetEventManager())
                 .DispatchEvent<CollisionExitEvent>(OEGORef(entry.otherId), entry.otherIsTrigger);
     });

@@ -43,12 +43,18 @@ const ContactEntry* ContactMap::Find(unsigned self, unsigned otherId) const
     return held ? &m_records[held - 1].entry : nullptr;
 }
 
-void ContactMap::Add(unsigned self, const ContactEntry& entry)
+void ContactMap::Add(unsigned self, const ContactEntry& entry) { TryAdd(self, entry); }
+
+bool ContactMap::TryAdd(unsigned self, const ContactEntry& entry)
 {
     if ((m_records.size() + 1) * 2 > m_table.size())
         Rehash(std::max<std::size_t>(64, m_table.size() * 2));
+    unsigned& slot = m_table[Locate(self, entry.otherId)];
+    if (slot)
+        return false;
     m_records.push_back({self, entry});
-    m_table[Locate(self, entry.otherId)] = static_cast<unsigned>(m_records.size());
+    slot = static_cast<unsigned>(m_records.size());
+    return true;
 }
 
 void ContactMap::Rehash(std::size_t size)

@@ -26,6 +26,9 @@ public:
     const ContactEntry* Find(unsigned self, unsigned otherId) const;
     // Appends to self's list; the caller knows it holds no entry for entry.otherId yet.
     void Add(unsigned self, const ContactEntry& entry);
+    // The same when self's list holds no entry for entry.otherId; false, changing nothing,
+    // when it does.
+    bool TryAdd(unsigned self, const ContactEntry& entry);
     // Keeps the memory for the next step.
     void Clear();
     bool Empty() const { return m_records.empty(); }
