@@ -15,7 +15,6 @@ class BoxCollider : public Collider
 public:
     // Offset (0, 0, 0), scale (1, 1, 1), the shared settings reset, then the world box.
     void Initialize() override;
-    void Destroy() override {}
     json Serialize() const override;
     // Reads the settings and the stored world box ("obbRot" as Euler angles in radians),
     // which stays until the next refresh.

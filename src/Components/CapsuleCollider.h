@@ -17,7 +17,6 @@ public:
 
     // Offset (0, 0, 0), height 1, radius 1, the shared settings reset, then the world capsule.
     void Initialize() override;
-    void Destroy() override {}
     json Serialize() const override;
     // Reads the settings and the stored world capsule, which stays until the next refresh.
     void Deserialize(const json& record) override;

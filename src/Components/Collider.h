@@ -12,6 +12,9 @@ class Transform;
 class Collider : public Component
 {
 public:
+    // Nothing to give back but what the mesh collider listens to.
+    void Destroy() override {}
+
     bool IsStatic() const { return m_static; }
     bool IsTrigger() const { return m_trigger; }
     void SetStatic(bool value) { m_static = value; }

@@ -15,7 +15,6 @@ class SphereCollider : public Collider
 public:
     // Offset (0, 0, 0), radius 1, the shared settings reset, then the world sphere.
     void Initialize() override;
-    void Destroy() override {}
     json Serialize() const override;
     // Reads the settings and the stored world sphere, which stays until the next refresh.
     void Deserialize(const json& record) override;

@@ -14,20 +14,16 @@
 
 namespace OrvaneEngine
 {
-namespace
-{
-// A contact routine's result brought from a frame turned by R about P back to the world.
-void CarryBack(Collision& c, const Mat3x3& R, const Vec3& P)
-{
-    c.collisionNormal = R * c.collisionNormal;
-    for (unsigned k = 0; k < c.contactCount; ++k)
-        c.contacts[k].point = R * c.contacts[k].point + P;
-}
-}
-
 bool CollisionSystem::Detects(const Collider& a, const Collider& b) const
 {
     return (m_masks[a.GetLayer() & 31] >> (b.GetLayer() & 31) & 1u) != 0;
+}
+
+Capsule CollisionSystem::InMeshFrame(const Capsule& world, const MeshPlacement& at)
+{
+    Capsule local(world.radius, at.ToRotated(world.center), at.R.Transpose() * world.axis);
+    local.halfLength = world.halfLength;
+    return local;
 }
 
 bool CollisionSystem::PlacementOf(const MeshCollider& collider, MeshPlacement& placement)
@@ -41,25 +37,35 @@ bool CollisionSystem::PlacementOf(const MeshCollider& collider, MeshPlacement& p
     return placement.IsUsable();
 }
 
+bool CollisionSystem::Passes(const Collider* detector, const Collider* detected, const Collider* checked) const
+{
+    return detector && detected && checked->GetIfEnabled() && Detects(*detector, *detected);
+}
+
+void CollisionSystem::Found(ChunkResult& out, const Collision& c, Party a, Party b, Bodies bodies, bool aHearsNormal)
+{
+    CollisionManifold* manifold = Keep(a.id, b.id, c, bodies, a.trigger || b.trigger);
+    const Party& first = aHearsNormal ? a : b;
+    const Party& second = aHearsNormal ? b : a;
+    out.reports.push_back({first.id, second.id, manifold, first.trigger, second.trigger});
+}
+
 void CollisionSystem::CollideSphereSphere(GameObject* a, GameObject* b, ChunkResult& out)
 {
     SphereCollider* sa = a->GetComponent<SphereCollider>();
     SphereCollider* sb = b->GetComponent<SphereCollider>();
-    if (!sa || !sb || !sb->GetIfEnabled() || !Detects(*sa, *sb))
+    if (!Passes(sa, sb, sb))
         return;
     const Collision c = sa->GetSphere().GetCollision(sb->GetSphere());
-    if (c.penetration < 0)
-        return;
-    const bool ta = sa->IsTrigger(), tb = sb->IsTrigger();
-    CollisionManifold* m = Keep(a->GetID(), b->GetID(), c, Bodies::UnlessTrigger, ta || tb);
-    out.reports.push_back({b->GetID(), a->GetID(), m, tb, ta});
+    if (c.penetration >= 0)
+        Found(out, c, {a->GetID(), sa->IsTrigger()}, {b->GetID(), sb->IsTrigger()}, Bodies::UnlessTrigger, false);
 }
 
 void CollisionSystem::CollideSphereBox(GameObject* a, GameObject* b, ChunkResult& out)
 {
     SphereCollider* sphere = a->GetComponent<SphereCollider>();
     BoxCollider* box = b->GetComponent<BoxCollider>();
-    if (!sphere || !box || !box->GetIfEnabled() || !Detects(*sphere, *box))
+    if (!Passes(sphere, box, box))
         return;
     const bool ts = sphere->IsTrigger(), tb = box->IsTrigger();
     if (ts || tb)
@@ -70,54 +76,45 @@ void CollisionSystem::CollideSphereBox(GameObject* a, GameObject* b, ChunkResult
         return;
     }
     const Collision c = box->GetOBB().GetCollision(sphere->GetSphere());
-    if (c.penetration < 0)
-        return;
-    CollisionManifold* m = Keep(b->GetID(), a->GetID(), c, Bodies::ThenClear, false);
-    out.reports.push_back({b->GetID(), a->GetID(), m, tb, ts});
+    if (c.penetration >= 0)
+        Found(out, c, {b->GetID(), tb}, {a->GetID(), ts}, Bodies::ThenClear, true);
 }
 
 void CollisionSystem::CollideBoxBox(GameObject* a, GameObject* b, ChunkResult& out)
 {
     BoxCollider* ba = a->GetComponent<BoxCollider>();
     BoxCollider* bb = b->GetComponent<BoxCollider>();
-    if (!ba || !bb || !bb->GetIfEnabled() || !Detects(*ba, *bb))
+    if (!Passes(ba, bb, bb))
         return;
     const Collision c = ba->GetOBB().GetCollisionNew(bb->GetOBB(), a->GetID(), b->GetID());
     // Boxes that only touch already report a depth of 0.
-    if (!(c.penetration > 0))
-        return;
-    const bool ta = ba->IsTrigger(), tb = bb->IsTrigger();
-    CollisionManifold* m = Keep(a->GetID(), b->GetID(), c, Bodies::UnlessTrigger, ta || tb);
-    out.reports.push_back({a->GetID(), b->GetID(), m, ta, tb});
+    if (c.penetration > 0)
+        Found(out, c, {a->GetID(), ba->IsTrigger()}, {b->GetID(), bb->IsTrigger()}, Bodies::UnlessTrigger, true);
 }
 
 void CollisionSystem::CollideSphereCapsule(GameObject* a, GameObject* b, ChunkResult& out)
 {
     SphereCollider* sphere = a->GetComponent<SphereCollider>();
     CapsuleCollider* capsule = b->GetComponent<CapsuleCollider>();
-    if (!sphere || !capsule || !capsule->GetIfEnabled() || !Detects(*sphere, *capsule))
+    if (!Passes(sphere, capsule, capsule))
         return;
+    // The normal runs from the sphere to the capsule, and the solver reads it from A to B:
+    // the sphere is A; the capsule hears the normal.
     const Collision c = capsule->GetCapsule().GetCollision(sphere->GetSphere());
-    if (c.penetration < 0)
-        return;
-    const bool ts = sphere->IsTrigger(), tc = capsule->IsTrigger();
-    // The normal runs from the sphere to the capsule, and the solver reads it from A to B.
-    CollisionManifold* m = Keep(a->GetID(), b->GetID(), c, Bodies::ThenClear, ts || tc);
-    out.reports.push_back({b->GetID(), a->GetID(), m, tc, ts});
+    if (c.penetration >= 0)
+        Found(out, c, {a->GetID(), sphere->IsTrigger()}, {b->GetID(), capsule->IsTrigger()}, Bodies::ThenClear,
+              false);
 }
 
 void CollisionSystem::CollideBoxCapsule(GameObject* a, GameObject* b, ChunkResult& out)
 {
     BoxCollider* box = a->GetComponent<BoxCollider>();
     CapsuleCollider* capsule = b->GetComponent<CapsuleCollider>();
-    if (!box || !capsule || !capsule->GetIfEnabled() || !Detects(*box, *capsule))
+    if (!Passes(box, capsule, capsule))
         return;
     const Collision c = box->GetOBB().GetCollision(capsule->GetCapsule());
-    if (c.penetration < 0)
-        return;
-    const bool tb = box->IsTrigger(), tc = capsule->IsTrigger();
-    CollisionManifold* m = Keep(a->GetID(), b->GetID(), c, Bodies::ThenClear, tb || tc);
-    out.reports.push_back({b->GetID(), a->GetID(), m, tc, tb});
+    if (c.penetration >= 0)
+        Found(out, c, {a->GetID(), box->IsTrigger()}, {b->GetID(), capsule->IsTrigger()}, Bodies::ThenClear, false);
 }
 
 // The shape routines have no capsule-capsule contact: such a pair never touches.
@@ -126,28 +123,22 @@ void CollisionSystem::CollideCapsuleCapsule(GameObject*, GameObject*, ChunkResul
 // Never reached: the step skips mesh pairs.
 void CollisionSystem::CollideMeshMesh(GameObject*, GameObject*, ChunkResult&) {}
 
+// The mesh pairs: the other object is A and hears the normal; the mesh collider alone is
+// filtered, by its own flag and its layer's mask.
 void CollisionSystem::CollideMeshSphere(GameObject* a, GameObject* b, ChunkResult& out)
 {
     MeshCollider* mesh = a->GetComponent<MeshCollider>();
     SphereCollider* sphere = b->GetComponent<SphereCollider>();
     MeshPlacement at;
-    if (!mesh || !sphere || !mesh->GetIfEnabled() || !Detects(*mesh, *sphere) || !PlacementOf(*mesh, at))
+    if (!Passes(mesh, sphere, mesh) || !PlacementOf(*mesh, at))
         return;
     const float r = sphere->GetSphere().radius;
     const Sphere local(at.ToRotated(sphere->GetSphere().center), r);
-    const bool tm = mesh->IsTrigger(), ts = sphere->IsTrigger();
-    DynamicAabbTree::Results& candidates = MeshCandidates();
-    const PhysicalMesh& triangles = *mesh->GetPhyMesh();
-    triangles.Query(at.ToLocal(local.center, Vec3(r, r, r)), candidates);
-    for (const auto& candidate : candidates)
-    {
-        Collision c = triangles.Placed(candidate.second, Mat3x3(), at.S, Vec3(0, 0, 0)).GetCollision(local);
-        if (c.penetration < 0)
-            continue;
-        CarryBack(c, at.R, at.P);
-        CollisionManifold* m = Keep(b->GetID(), a->GetID(), c, Bodies::ThenClear, tm || ts);
-        out.reports.push_back({b->GetID(), a->GetID(), m, ts, tm});
-    }
+    const Party shape{b->GetID(), sphere->IsTrigger()}, triangles{a->GetID(), mesh->IsTrigger()};
+    mesh->GetPhyMesh()->ForEachContact(local, AABB(local.center, Vec3(r, r, r)), at, [&](Collision& c) {
+        at.ToWorld(c);
+        Found(out, c, shape, triangles, Bodies::ThenClear, true);
+    });
 }
 
 void CollisionSystem::CollideMeshBox(GameObject* a, GameObject* b, ChunkResult& out)
@@ -155,17 +146,14 @@ void CollisionSystem::CollideMeshBox(GameObject* a, GameObject* b, ChunkResult& 
     MeshCollider* mesh = a->GetComponent<MeshCollider>();
     BoxCollider* box = b->GetComponent<BoxCollider>();
     MeshPlacement at;
-    if (!mesh || !box || !mesh->GetIfEnabled() || !Detects(*mesh, *box) || !PlacementOf(*mesh, at))
+    if (!Passes(mesh, box, mesh) || !PlacementOf(*mesh, at))
         return;
-    const bool tm = mesh->IsTrigger(), tb = box->IsTrigger();
+    const Party shape{b->GetID(), box->IsTrigger()}, triangles{a->GetID(), mesh->IsTrigger()};
     thread_local std::vector<Collision> contacts;
     contacts.clear();
     mesh->GetPhyMesh()->GetCollision(box->GetOBB(), at, contacts);
     for (const Collision& c : contacts)
-    {
-        CollisionManifold* m = Keep(b->GetID(), a->GetID(), c, Bodies::ThenClear, tm || tb);
-        out.reports.push_back({b->GetID(), a->GetID(), m, tb, tm});
-    }
+        Found(out, c, shape, triangles, Bodies::ThenClear, true);
 }
 
 void CollisionSystem::CollideMeshCapsule(GameObject* a, GameObject* b, ChunkResult& out)
@@ -173,24 +161,13 @@ void CollisionSystem::CollideMeshCapsule(GameObject* a, GameObject* b, ChunkResu
     MeshCollider* mesh = a->GetComponent<MeshCollider>();
     CapsuleCollider* capsule = b->GetComponent<CapsuleCollider>();
     MeshPlacement at;
-    if (!mesh || !capsule || !mesh->GetIfEnabled() || !Detects(*mesh, *capsule) || !PlacementOf(*mesh, at))
+    if (!Passes(mesh, capsule, mesh) || !PlacementOf(*mesh, at))
         return;
-    const Capsule& world = capsule->GetCapsule();
-    Capsule local(world.radius, at.ToRotated(world.center), at.R.Transpose() * world.axis);
-    local.halfLength = world.halfLength;
-    const bool tm = mesh->IsTrigger(), tc = capsule->IsTrigger();
-    DynamicAabbTree::Results& candidates = MeshCandidates();
-    const PhysicalMesh& triangles = *mesh->GetPhyMesh();
-    const AABB reach = CapsuleBox(local);
-    triangles.Query(at.ToLocal(reach.center, reach.halfExtents), candidates);
-    for (const auto& candidate : candidates)
-    {
-        Collision c = triangles.Placed(candidate.second, Mat3x3(), at.S, Vec3(0, 0, 0)).GetCollision(local);
-        if (c.penetration < 0)
-            continue;
-        CarryBack(c, at.R, at.P);
-        CollisionManifold* m = Keep(b->GetID(), a->GetID(), c, Bodies::ThenClear, tm || tc);
-        out.reports.push_back({b->GetID(), a->GetID(), m, tc, tm});
-    }
+    const Capsule local = InMeshFrame(capsule->GetCapsule(), at);
+    const Party shape{b->GetID(), capsule->IsTrigger()}, triangles{a->GetID(), mesh->IsTrigger()};
+    mesh->GetPhyMesh()->ForEachContact(local, CapsuleBox(local), at, [&](Collision& c) {
+        at.ToWorld(c);
+        Found(out, c, shape, triangles, Bodies::ThenClear, true);
+    });
 }
 }

@@ -169,21 +169,11 @@ std::vector<Collision> CollisionSystem::GetCollision(Capsule capsule, unsigned s
         MeshPlacement at;
         if (!tested(mesh) || !PlacementOf(*mesh, at))
             continue;
-        Capsule local(capsule.radius, at.ToRotated(capsule.center), at.R.Transpose() * capsule.axis);
-        local.halfLength = capsule.halfLength;
-        const AABB localReach = CapsuleBox(local);
-        const PhysicalMesh& triangles = *mesh->GetPhyMesh();
-        DynamicAabbTree::Results& candidates = MeshCandidates();
-        triangles.Query(at.ToLocal(localReach.center, localReach.halfExtents), candidates);
-        for (const auto& candidate : candidates)
-        {
-            Collision hit = triangles.Placed(candidate.second, Mat3x3(), at.S, Vec3(0, 0, 0)).GetCollision(local);
-            if (hit.penetration < 0)
-                continue;
+        const Capsule local = InMeshFrame(capsule, at);
+        mesh->GetPhyMesh()->ForEachContact(local, CapsuleBox(local), at, [&](Collision& hit) {
             // Turned to push the capsule off the triangle.
-            hit.collisionNormal = at.R * (hit.collisionNormal * -1.0f);
-            for (unsigned k = 0; k < hit.contactCount; ++k)
-                hit.contacts[k].point = at.R * hit.contacts[k].point + at.P;
+            hit.collisionNormal = hit.collisionNormal * -1.0f;
+            at.ToWorld(hit);
             if (marks && hit.contactCount > 0)
             {
                 for (unsigned k = 0; k < hit.contactCount; ++k)
@@ -191,7 +181,7 @@ std::vector<Collision> CollisionSystem::GetCollision(Capsule capsule, unsigned s
                 m_debugLines.emplace_back(hit.contacts[0].point, hit.contacts[0].point + hit.collisionNormal);
             }
             result.push_back(hit);
-        }
+        });
     }
     return result;
 }

@@ -260,8 +260,19 @@ void CollisionSystem::InitializeSystem()
 }
 
 template <typename T>
-void CollisionSystem::OnCreated(T* collider, unsigned ownerId, unsigned shape)
+void CollisionSystem::OnCreated(ComponentCreatedEvent<T>* event, unsigned shape)
 {
+    T* collider = event->m_component ? ComponentAt<T>(event->m_component.GetID()) : nullptr;
+    if constexpr (std::is_same_v<T, CapsuleCollider>)
+    {
+        // A live capsule must be its owner's.
+        if (collider && collider->GetIfAlive() &&
+            !(collider->GetOwner() && collider->GetOwner()->template GetComponent<CapsuleCollider>() == collider))
+            AssertFailed("evt->object->GetOwner()->GetComponent<CapsuleCollider>() == &*evt->object", __FILE__,
+                         __LINE__);
+    }
+    const unsigned index = event->m_ownerID;
+    OE_ASSERT(index < 0x99999);
     // Added and removed again before the event came: nothing to file.
     if (!collider || !collider->GetIfAlive())
         return;
@@ -276,7 +287,7 @@ void CollisionSystem::OnCreated(T* collider, unsigned ownerId, unsigned shape)
     }
     else
         box = ProxyBox(*collider);
-    InsertProxy(MakeKey(shape, ownerId), box, collider->IsStatic());
+    InsertProxy(MakeKey(shape, index), box, collider->IsStatic());
 }
 
 void CollisionSystem::OnDestroyed(unsigned ownerId, unsigned shape)
@@ -286,42 +297,13 @@ void CollisionSystem::OnDestroyed(unsigned ownerId, unsigned shape)
     RemoveProxy(MakeKey(shape, index));
 }
 
-void CollisionSystem::ListenSphereCreated(ComponentCreatedEvent<SphereCollider>* event)
-{
-    const unsigned index = event->m_ownerID;
-    OE_ASSERT(index < 0x99999);
-    if (event->m_component)
-        OnCreated(ComponentAt<SphereCollider>(event->m_component.GetID()), index, kSphere);
-}
-
-void CollisionSystem::ListenBoxCreated(ComponentCreatedEvent<BoxCollider>* event)
-{
-    const unsigned index = event->m_ownerID;
-    OE_ASSERT(index < 0x99999);
-    if (event->m_component)
-        OnCreated(ComponentAt<BoxCollider>(event->m_component.GetID()), index, kBox);
-}
-
+void CollisionSystem::ListenSphereCreated(ComponentCreatedEvent<SphereCollider>* event) { OnCreated(event, kSphere); }
+void CollisionSystem::ListenBoxCreated(ComponentCreatedEvent<BoxCollider>* event) { OnCreated(event, kBox); }
 void CollisionSystem::ListenCapsuleCreated(ComponentCreatedEvent<CapsuleCollider>* event)
 {
-    CapsuleCollider* capsule =
-        event->m_component ? ComponentAt<CapsuleCollider>(event->m_component.GetID()) : nullptr;
-    // A live capsule must be its owner's.
-    if (capsule && capsule->GetIfAlive() &&
-        !(capsule->GetOwner() && capsule->GetOwner()->GetComponent<CapsuleCollider>() == capsule))
-        AssertFailed("evt->object->GetOwner()->GetComponent<CapsuleCollider>() == &*evt->object", __FILE__, __LINE__);
-    const unsigned index = event->m_ownerID;
-    OE_ASSERT(index < 0x99999);
-    OnCreated(capsule, index, kCapsule);
+    OnCreated(event, kCapsule);
 }
-
-void CollisionSystem::ListenMeshCreated(ComponentCreatedEvent<MeshCollider>* event)
-{
-    const unsigned index = event->m_ownerID;
-    OE_ASSERT(index < 0x99999);
-    if (event->m_component)
-        OnCreated(ComponentAt<MeshCollider>(event->m_component.GetID()), index, kMesh);
-}
+void CollisionSystem::ListenMeshCreated(ComponentCreatedEvent<MeshCollider>* event) { OnCreated(event, kMesh); }
 
 void CollisionSystem::ListenSphereDestroy(ComponentDestroyedEvent<SphereCollider>* event)
 {
@@ -440,22 +422,14 @@ void CollisionSystem::DebugDraw(Graphics* graphics)
         for (const auto& [position, radius] : m_debugMarkers)
             graphics->DrawCircle(position, radius, 12, marks, 360, true, true, true, false);
     }
-    WalkPool<BoxCollider>(m_factory, [&](BoxCollider& c) {
-        if (c.GetIfEnabled())
-            c.DebugDraw(graphics, kColliderColour);
-    });
-    WalkPool<SphereCollider>(m_factory, [&](SphereCollider& c) {
-        if (c.GetIfEnabled())
-            c.DebugDraw(graphics, kColliderColour);
-    });
-    WalkPool<CapsuleCollider>(m_factory, [&](CapsuleCollider& c) {
-        if (c.GetIfEnabled())
-            c.DebugDraw(graphics, kColliderColour);
-    });
-    WalkPool<MeshCollider>(m_factory, [&](MeshCollider& c) {
-        if (c.GetIfEnabled())
-            c.DebugDraw(graphics, kColliderColour);
-    });
+    auto draw = [graphics](auto& collider) {
+        if (collider.GetIfEnabled())
+            collider.DebugDraw(graphics, kColliderColour);
+    };
+    WalkPool<BoxCollider>(m_factory, draw);
+    WalkPool<SphereCollider>(m_factory, draw);
+    WalkPool<CapsuleCollider>(m_factory, draw);
+    WalkPool<MeshCollider>(m_factory, draw);
     const Vec3 contacts(0, 0, 1);
     for (const CollisionManifold& manifold : m_frameManifolds)
         for (unsigned k = 0; k < manifold.m_collision.contactCount; ++k)

@@ -202,10 +202,21 @@ private:
         (this->*F)(b, a, out);
     }
 
+    // One side of a pair: its object and its collider's trigger flag.
+    struct Party
+    {
+        unsigned id;
+        bool trigger;
+    };
+
     // The manifold appended to the frame's, with its bodies as asked.
     CollisionManifold* Keep(unsigned idA, unsigned idB, const Collision& collision, Bodies bodies, bool anyTrigger);
+    // A contact found: the manifold of (a, b) and the report that gives a the normal, or b.
+    void Found(ChunkResult& out, const Collision& c, Party a, Party b, Bodies bodies, bool aHearsNormal);
     // Whether the mask of a's layer has b's layer bit (layers taken modulo 32).
     bool Detects(const Collider& a, const Collider& b) const;
+    // Both colliders there, the checked one enabled, and the detector's mask admitting the other.
+    bool Passes(const Collider* detector, const Collider* detected, const Collider* checked) const;
     // One side of a contact: its event and its entry of this step's map.
     void Tell(unsigned selfId, unsigned otherId, const CollisionManifold* manifold, float normalSign,
               bool otherIsTrigger);
@@ -215,6 +226,8 @@ private:
     GameObject* ObjectAt(unsigned id) const;
     // The mesh's placement when it has collision triangles and a usable scale.
     static bool PlacementOf(const MeshCollider& collider, MeshPlacement& placement);
+    // A world capsule in a mesh's rotated frame.
+    static Capsule InMeshFrame(const Capsule& world, const MeshPlacement& at);
 
     // Proxy boxes of the world shapes.
     static AABB ProxyBox(const SphereCollider& collider);
@@ -233,7 +246,7 @@ private:
     // The shapes and proxies of every collider of the object (meshes by their triangle tree).
     void RefreshObject(GameObject& object);
     template <typename T>
-    void OnCreated(T* collider, unsigned ownerId, unsigned shape);
+    void OnCreated(ComponentCreatedEvent<T>* event, unsigned shape);
     void OnDestroyed(unsigned ownerId, unsigned shape);
     template <typename T>
     T* ComponentAt(unsigned index) const;

@@ -21,6 +21,13 @@ bool MeshPlacement::IsUsable() const
     return std::fabs(S.x) >= kSmallestScale && std::fabs(S.y) >= kSmallestScale && std::fabs(S.z) >= kSmallestScale;
 }
 
+void MeshPlacement::ToWorld(Collision& c) const
+{
+    c.collisionNormal = R * c.collisionNormal;
+    for (unsigned k = 0; k < c.contactCount; ++k)
+        c.contacts[k].point = R * c.contacts[k].point + P;
+}
+
 AABB MeshPlacement::ToLocal(const Vec3& centre, const Vec3& halfExtents) const
 {
     return AABB(ToLocal(centre), ToLocal(halfExtents).GetAbs());

@@ -34,11 +34,17 @@ struct MeshPlacement
     bool IsUsable() const;
     // A world point in the rotated frame.
     Vec3 ToRotated(const Vec3& world) const { return R.Transpose() * (world - P); }
+    // A contact found in the rotated frame, its normal and points brought to the world.
+    void ToWorld(Collision& c) const;
     // A point of the rotated frame in the unscaled local frame.
     Vec3 ToLocal(const Vec3& rotated) const { return {rotated.x / S.x, rotated.y / S.y, rotated.z / S.z}; }
     // A box given in the rotated frame (centre, half extents) in the unscaled local frame.
     AABB ToLocal(const Vec3& centre, const Vec3& halfExtents) const;
 };
+
+// The candidate scratch of one thread, emptied: the mesh tests run on many workers at once
+// and allocate nothing per query once it has grown.
+DynamicAabbTree::Results& MeshCandidates();
 
 // A mesh's collision data: the triangle records, a tree with one leaf per record (keyed by
 // its index) and the box around all of them. Read-only once built, so any number of
@@ -76,6 +82,19 @@ public:
     // by M with only the offsets recomputed.
     Triangle Placed(unsigned index, const Mat3x3& M, const Vec3& S, const Vec3& offset) const;
 
+    // visit(contact) for each triangle a shape touches (penetration >= 0), the shape and the
+    // contact in the mesh's rotated frame; reach is the shape's box in that frame.
+    template <typename Shape, typename Visit>
+    void ForEachContact(const Shape& shape, const AABB& reach, const MeshPlacement& at, Visit&& visit) const
+    {
+        DynamicAabbTree::Results& candidates = MeshCandidates();
+        Query(at.ToLocal(reach.center, reach.halfExtents), candidates);
+        for (const auto& candidate : candidates)
+            if (Collision c = Placed(candidate.second, Mat3x3(), at.S, Vec3(0, 0, 0)).GetCollision(shape);
+                c.penetration >= 0)
+                visit(c);
+    }
+
     // Every triangle contact of a world-space box with this mesh placed by R, S, P: one
     // Collision per touching triangle, in the tree's order, normals and points in the world.
     std::vector<Collision> GetCollision(const OBB& box, const Mat3x3& R, const Vec3& S, const Vec3& P) const;
@@ -89,7 +108,4 @@ private:
     AABB m_bounds{Vec3(0, 0, 0), Vec3(0, 0, 0)};
 };
 
-// The candidate scratch of one thread: the mesh tests run on many workers at once and
-// allocate nothing per query once it has grown.
-DynamicAabbTree::Results& MeshCandidates();
 }

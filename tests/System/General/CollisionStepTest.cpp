@@ -23,6 +23,16 @@ struct SolveCounter
     void OnSolve(CollisionSolveEvent*) { ++solves; }
 };
 
+// Two balls of radius 1, 1.5 apart; a is made first.
+std::pair<GameObject*, GameObject*> TouchingBalls(CollisionWorld& w)
+{
+    GameObject* a = w.Place("a", Vec3(0, 0, 0));
+    w.AddSphere(a, 1);
+    GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
+    w.AddSphere(b, 1);
+    return {a, b};
+}
+
 // Moves an object as the physics step would: the transform, then its colliders' refresh.
 void MoveTo(CollisionWorld& w, GameObject* o, Vec3 position)
 {
@@ -68,10 +78,7 @@ TEST(CollisionStep, PairsAreSolvedTwentyATaskAndFinishOnce)
 TEST(CollisionStep, AContactEntersStaysAndExits)
 {
     CollisionWorld w;
-    GameObject* a = w.Place("a", Vec3(0, 0, 0));
-    w.AddSphere(a, 1);
-    GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
-    w.AddSphere(b, 1);
+    auto [a, b] = TouchingBalls(w);
     ContactLog atA(a), atB(b);
     Lines seenA, seenB;
     for (int step = 0; step < 5; ++step)
@@ -243,10 +250,7 @@ TEST(CollisionStep, RigidBodiesAndTheirMeanRestitution)
     {
         SCOPED_TRACE(c.name);
         CollisionWorld w;
-        GameObject* a = w.Place("a", Vec3(0, 0, 0));
-        w.AddSphere(a, 1);
-        GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
-        w.AddSphere(b, 1);
+        auto [a, b] = TouchingBalls(w);
         for (auto [object, record] : {std::pair{a, c.a}, std::pair{b, c.b}})
             if (record)
                 w.Add<Rigidbody>(object).Deserialize(json::parse(record));
@@ -265,10 +269,7 @@ TEST(CollisionStep, RigidBodiesAndTheirMeanRestitution)
 TEST(CollisionStep, AThrowingListenerIsPrintedAndTheOthersStillHear)
 {
     CollisionWorld w;
-    GameObject* a = w.Place("a", Vec3(0, 0, 0));
-    w.AddSphere(a, 1);
-    GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
-    w.AddSphere(b, 1);
+    auto [a, b] = TouchingBalls(w);
     struct Thrower
     {
         EventListener listener;
@@ -288,10 +289,7 @@ TEST(CollisionStep, AThrowingListenerIsPrintedAndTheOthersStillHear)
 TEST(CollisionStep, ContactsEnterAgainAfterALevelLoad)
 {
     CollisionWorld w;
-    GameObject* a = w.Place("a", Vec3(0, 0, 0));
-    w.AddSphere(a, 1);
-    GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
-    w.AddSphere(b, 1);
+    auto [a, b] = TouchingBalls(w);
     ContactLog atA(a);
     ASSERT_TRUE(w.Step());
     ASSERT_TRUE(w.Step());
@@ -369,10 +367,7 @@ TEST(CollisionStep, AThrowingPairTestStillFinishesTheStep)
 TEST(CollisionStep, DisabledObjectsArePassedOver)
 {
     CollisionWorld w;
-    GameObject* a = w.Place("a", Vec3(0, 0, 0));
-    w.AddSphere(a, 1);
-    GameObject* b = w.Place("b", Vec3(1.5f, 0, 0));
-    w.AddSphere(b, 1);
+    auto [a, b] = TouchingBalls(w);
     a->SetIfEnabled(false);
     b->SetIfEnabled(false);
     ContactLog atA(a), atB(b);
