@@ -154,6 +154,49 @@ TEST(CollisionProxies, MeshCollidersWithoutTrianglesHoldAUnitBoxAndMeetNothing)
     }
 }
 
+// The physics step's refresh moves every collider of its object, and an edit reported from
+// outside waits for the next step; leaves move only once they leave their margin.
+TEST(CollisionProxies, RefreshesMoveEveryColliderOfTheObject)
+{
+    CollisionWorld w;
+    auto floor = MakeMesh("FloorCol", Floor(1, 0));
+    GameObject* o = w.Place("o", Vec3(0, 0, 0));
+    w.AddSphere(o, 1);
+    w.AddBox(o, Vec3(1, 1, 1));
+    w.AddCapsule(o, 0.5f, 1);
+    w.AddMesh(o, *floor);
+    w.systemEvents.Update();
+    const unsigned id = o->GetID();
+    const std::vector<unsigned> keys = {id, kBoxBit | id, kCapsuleBit | id, kMeshBit | id};
+    auto centres = [&](Vec3 expected) {
+        for (unsigned key : keys)
+            ExpectNear(Unfattened(w.collision.GetDynamicProxies().Find(key)).center, expected, 1e-4f);
+    };
+    TransformOf(o).SetLocalPosition(Vec3(10, 0, 0));
+    w.collision.ColliderUpdateTask(id);
+    centres(Vec3(10, 0, 0));
+    ExpectNear(o->GetComponent<BoxCollider>()->GetOBB().position, Vec3(10, 0, 0));
+
+    const DynamicAabbTree::Node* kept = w.collision.GetDynamicProxies().Find(id);
+    TransformOf(o).SetLocalPosition(Vec3(10.01f, 0, 0));
+    w.collision.ColliderUpdateTask(id);
+    EXPECT_EQ(w.collision.GetDynamicProxies().Find(id), kept) << "within the margin the leaf stays";
+    ExpectNear(Unfattened(kept).center, Vec3(10, 0, 0));
+
+    TransformOf(o).SetLocalPosition(Vec3(-10, 0, 0));
+    TransformOf(o).UpdateMatrix();
+    TransformEditEvent edit(o);
+    w.collision.ListenTransformEdit(&edit);
+    ExpectNear(o->GetComponent<SphereCollider>()->GetSphere().center, Vec3(-10, 0, 0));
+    ExpectNear(Unfattened(w.collision.GetDynamicProxies().Find(id)).center, Vec3(10, 0, 0));
+    ASSERT_TRUE(w.Step());
+    centres(Vec3(-10, 0, 0));
+    // An id outside the pool, or a dead object, moves nothing.
+    w.collision.ColliderUpdateTask(5000);
+    w.collision.ColliderUpdateTask(id + 1);
+    centres(Vec3(-10, 0, 0));
+}
+
 TEST(CollisionProxies, ObjectIdsFromTheKeyLimitOnAreABrokenInvariant)
 {
     EXPECT_DEATH(
