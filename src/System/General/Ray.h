@@ -14,11 +14,8 @@ public:
     // From start along the direction (normalised here) for distance.
     Ray(Vec3 start, Vec3 direction, float distance, unsigned char mask);
 
+    // Start, end, unit direction and length.
     const Line& GetLine() const { return m_line; }
-    Vec3 GetStart() const { return m_line.start; }
-    Vec3 GetEnd() const { return m_line.end; }
-    Vec3 GetDirection() const { return m_line.direction; }
-    float GetLength() const { return m_line.length; }
     unsigned char GetLayerMask() const { return m_mask; }
 
 private:

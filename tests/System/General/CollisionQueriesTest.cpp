@@ -47,13 +47,13 @@ struct Scene : CollisionWorld
 TEST(Ray, ConstructorsGiveAUnitDirectionAndTheLength)
 {
     const Ray between(Vec3(1, 2, 3), Vec3(1, 2, 8), 7);
-    ExpectNear(between.GetDirection(), Vec3(0, 0, 1));
-    EXPECT_FLOAT_EQ(between.GetLength(), 5);
+    ExpectNear(between.GetLine().direction, Vec3(0, 0, 1));
+    EXPECT_FLOAT_EQ(between.GetLine().length, 5);
     EXPECT_EQ(between.GetLayerMask(), 7);
     const Ray along(Vec3(1, 2, 3), Vec3(0, 0, 2), 5, 3);
-    ExpectNear(along.GetEnd(), Vec3(1, 2, 8));
-    ExpectNear(along.GetDirection(), Vec3(0, 0, 1));
-    EXPECT_FLOAT_EQ(along.GetLength(), 5);
+    ExpectNear(along.GetLine().end, Vec3(1, 2, 8));
+    ExpectNear(along.GetLine().direction, Vec3(0, 0, 1));
+    EXPECT_FLOAT_EQ(along.GetLine().length, 5);
 }
 
 TEST(RayCast, NearestFirstUpToTheEnd)
