@@ -377,3 +377,18 @@ TEST(CollisionStep, DisabledObjectsArePassedOver)
     EXPECT_TRUE(atB.lines.empty());
     EXPECT_EQ(w.collision.GetFrameCollisions()->size(), 0u);
 }
+
+// An object's own colliders overlap each other, but it never touches itself.
+TEST(CollisionStep, AnObjectsOwnCollidersNeverMeet)
+{
+    CollisionWorld w;
+    GameObject* o = w.Place("o", Vec3(0, 0, 0));
+    w.AddSphere(o, 1);
+    w.AddBox(o, Vec3(2, 2, 2));
+    w.Add<Rigidbody>(o);
+    ContactLog log(o);
+    ASSERT_TRUE(w.Step());
+    EXPECT_EQ(w.collision.GetCollisionPairs().mResults.size(), 1u);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(w.collision.GetFrameCollisions()->size(), 0u);
+}
