@@ -1,5 +1,6 @@
 #include "Core/FileBytes.h"
 
+#include "Platform/PlatformFile.h"
 #include "Platform/PlatformPath.h"
 
 #include <fstream>
@@ -8,6 +9,9 @@ namespace OrvaneEngine
 {
 bool ReadFileBytes(const std::string& path, std::string& bytes)
 {
+    // A folder opens as a stream whose end lies at the largest offset there is.
+    if (!PlatformFile::IsFile(path))
+        return false;
     std::ifstream file(PlatformPath::ToNativePath(path), std::ios::binary | std::ios::ate);
     if (!file.is_open())
         return false;

@@ -1,5 +1,6 @@
 #include "Core/Level.h"
 
+#include "Components/AudioSource.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
@@ -351,8 +352,11 @@ void Level::CollectArchetypeResources(ResourceNames& names)
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
     // The components that hold resources (mesh and text renderers, particle emitters, line
-    // renderers, GUI objects, animations, decals, audio sources and scripts) name them here
-    // as they come with their subsystems.
+    // renderers, GUI objects, animations, decals and scripts) name them here as they come
+    // with their subsystems.
+    if (const AudioSource* source = object->GetComponent<AudioSource>())
+        if (const Audio* audio = source->GetAudio())
+            names.audio.insert(audio->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

@@ -40,7 +40,14 @@ struct GatedResource : Resource
 struct LevelHost : EngineHost
 {
     // The empty scene as the engine writes it, with one renderer setting.
-    std::string EmptyLevel() { return LevelWithGraphics({{"Fog", 1}}); }
+    std::string EmptyLevel() { return LevelWithGraphics({{"Skybox_Weight", 0.5}}); }
+    // That setting as the live renderer has it (0 until a level sets it).
+    float SkyboxWeight()
+    {
+        json section;
+        engine->GetGraphics()->LevelSerialize(section);
+        return section.at("Skybox_Weight").get<float>();
+    }
     std::string LevelWithGraphics(const json& graphics)
     {
         json document;
@@ -78,7 +85,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
     const unsigned starts = host.scripts().GetScriptStartCount();
     g_gateOpen = true;
     ASSERT_TRUE(host.PlayUntil([&] { return host.level().GetLevelName() == "Levels\\a.lvl"; }));
-    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json({{"Fog", 1}}));
+    EXPECT_EQ(host.SkyboxWeight(), 0.5f);
     EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1) << "scripts start while playing";
     EXPECT_EQ(host.engine->GetResourceManager().GetResource<GatedResource>("gate.png")->GetName(), "gate.png");
 }
@@ -128,12 +135,12 @@ TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
     // Read, but not handed over: the live renderer keeps the level in place.
     host.Ticks(5);
     EXPECT_FALSE(host.engine->IfSwapPending());
-    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+    EXPECT_EQ(host.SkyboxWeight(), 0.0f);
     EXPECT_EQ(host.audio().GetStopAllCount(), stops);
 
     const unsigned starts = host.scripts().GetScriptStartCount();
     operation.Proceed();
-    ASSERT_TRUE(host.PlayUntil([&] { return host.engine->GetGraphics()->GetLevelSettings() == json({{"Fog", 1}}); }));
+    ASSERT_TRUE(host.PlayUntil([&] { return host.SkyboxWeight() == 0.5f; }));
     EXPECT_FALSE(host.engine->IfSwapPending());
     EXPECT_EQ(host.audio().GetStopAllCount(), stops + 1);
     EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1);
@@ -180,7 +187,7 @@ TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
         EXPECT_NE(out.find("Level Error : "), std::string::npos) << fixture << (text ? text : "");
         EXPECT_LT(operation.GetProgress(), 1.0f) << "nothing was loaded";
         host.Ticks(3);
-        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+        EXPECT_EQ(host.SkyboxWeight(), 0.0f);
         EXPECT_EQ(host.level().GetLevelName(), "Default");
     }
 }
@@ -232,7 +239,7 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
         EXPECT_FALSE(host.level().IfLoadRequested());
         EXPECT_EQ(host.audio().GetStopAllCount(), stops);
         EXPECT_EQ(host.engine->GetFRC().GetTimeScale(), 0.5f);
-        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object()) << name;
+        EXPECT_EQ(host.SkyboxWeight(), 0.0f) << name;
     }
 }
 

@@ -52,7 +52,11 @@ TEST(OrvaneSettings, FoldersAreMadeUnderTheWorkingDirectoryAndTheSaveFolder)
     EXPECT_EQ(written.at("NumberOfLayers"), 1);
     EXPECT_EQ(written.at("LayerName0"), "Default");
     EXPECT_EQ(written.at("MasterVolume"), 1.0);
-    EXPECT_FALSE(written.contains("Gamma")) << "the renderer writes no settings";
+    // Without a settings file nothing is read: the constructor's gamma, not the fallback.
+    EXPECT_EQ(written.at("Gamma"), 2.2f);
+    EXPECT_EQ(written.at("GlobalBloom"), true);
+    EXPECT_EQ(written.at("GlobalShadows"), true);
+    EXPECT_EQ(written.at("GlobalVFX"), true);
     EXPECT_FALSE(fs::exists(host.Work() / "Data" / "Systems.sysdat.tmp"));
 }
 
@@ -70,7 +74,7 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     EXPECT_EQ(collision.GetLayerNames()[1], "Walls");
     EXPECT_EQ(engine.GetSystem<AudioManager>()->GetMasterVolume(), 0.25f);
     EXPECT_EQ(engine.GetGraphics()->GetGamma(), 2.0f);
-    EXPECT_FALSE(engine.GetGraphics()->GetGlobalBloom());
+    EXPECT_FALSE(engine.GetGraphics()->GetIfBloomEnabled());
     ASSERT_EQ(engine.GetInput().GetInputMap().count("Jump"), 1u);
     EXPECT_EQ(engine.GetInput().GetInputMap().at("Jump").pos, 32u);
     EXPECT_EQ(engine.GetInput().GetInputMap().at("Jump").altPos, 0x111111u);

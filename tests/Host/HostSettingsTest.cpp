@@ -75,7 +75,9 @@ Seen Look(Orvane& engine)
 }
 
 const Seen kAllRead{true, true, true, 2, 0.25f, 2.0f};
-const Seen kDefaults{false, false, false, 1, 1.0f, 1.35f};
+// An unreadable file is not read at all: the renderer keeps its constructor's gamma (a file
+// that is read and lacks the key falls back to 1.35).
+const Seen kDefaults{false, false, false, 1, 1.0f, 2.2f};
 }
 
 // A damaged file never stops start-up: what can be read is used, the rest keeps its default,

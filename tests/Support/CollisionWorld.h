@@ -8,6 +8,7 @@
 #include "Components/SphereCollider.h"
 #include "Components/Transform.h"
 #include "Support/FactoryFixture.h"
+#include "Support/GraphicsInternals.h"
 #include "Support/WaitUntil.h"
 #include "System/Event/CollisionEvents.h"
 #include "System/General/CollisionSystem.h"
@@ -150,44 +151,57 @@ inline std::vector<OrvaneEngine::PhysicalTriangleMesh> Floor(float half, float y
     return records;
 }
 
-// The renderer's debug primitives as lines of text, in the order they were queued.
+// A renderer made without a window (queueing needs no context) whose debug queues read
+// back as lines of text: the lines, then the cubes, then the circles, each in queue order.
 struct DebugRecorder : OrvaneEngine::Graphics
 {
-    Lines queued;
-
     static std::string Text(const OrvaneEngine::Vec3& v)
     {
         std::ostringstream s;
         s << v.x << " " << v.y << " " << v.z;
         return s.str();
     }
-    void DrawLine(OrvaneEngine::Vec3 from, OrvaneEngine::Vec3 to, OrvaneEngine::Vec3 colour, bool onTop) override
+    Lines Queued() const
     {
-        queued.push_back("line " + Text(from) + " > " + Text(to) + " colour " + Text(colour) +
-                         (onTop ? " top" : ""));
+        using OrvaneEngine::GraphicsInternals;
+        Lines queued;
+        for (std::size_t i = 0; i < GraphicsInternals::QueuedLines(*this); ++i)
+        {
+            const std::vector<OrvaneEngine::Vec3> points = GraphicsInternals::QueuedLinePoints(*this, i);
+            std::string line = "line";
+            for (std::size_t k = 0; k < points.size(); ++k)
+                line += (k == 0 ? " " : " > ") + Text(points[k]);
+            queued.push_back(line + " colour " + Text(GraphicsInternals::QueuedLineColour(*this, i)) +
+                             (GraphicsInternals::QueuedLineOnTop(*this, i) ? " top" : ""));
+        }
+        for (std::size_t i = 0; i < GraphicsInternals::QueuedCubes(*this); ++i)
+        {
+            const std::vector<OrvaneEngine::Vec3> corners = GraphicsInternals::QueuedCubeCorners(*this, i);
+            const std::vector<bool> flags = GraphicsInternals::CubeFlags(*this);
+            queued.push_back("cube " + std::to_string(corners.size()) + " from " + Text(corners.at(0)) + " colour " +
+                             Text(GraphicsInternals::QueuedCubeColour(*this, i)) +
+                             (flags[2 * i] || flags[2 * i + 1] || GraphicsInternals::QueuedCubeOnTop(*this, i)
+                                  ? " flagged"
+                                  : ""));
+        }
+        for (std::size_t i = 0; i < GraphicsInternals::QueuedCircles(*this); ++i)
+        {
+            const GraphicsInternals::Circle c = GraphicsInternals::QueuedCircle(*this, i);
+            std::ostringstream s;
+            s << "circle " << Text(c.centre) << " r " << c.radius << " step " << c.step << " colour "
+              << Text(c.colour) << " angle " << c.angle << " planes " << c.aroundX << c.aroundY << c.aroundZ
+              << (c.onTop ? " top" : "");
+            queued.push_back(s.str());
+        }
+        return queued;
     }
-    void DrawDebugCube(std::vector<OrvaneEngine::Vec3> corners, OrvaneEngine::Vec3 colour, bool filled, bool extra,
-                       bool onTop) override
+    std::size_t Count() const
     {
-        queued.push_back("cube " + std::to_string(corners.size()) + " from " + Text(corners.at(0)) + " colour " +
-                         Text(colour) + (filled || extra || onTop ? " flagged" : ""));
+        using OrvaneEngine::GraphicsInternals;
+        return GraphicsInternals::QueuedLines(*this) + GraphicsInternals::QueuedCubes(*this) +
+               GraphicsInternals::QueuedCircles(*this);
     }
-    void DrawCircle(OrvaneEngine::Vec3 centre, float radius, int step, OrvaneEngine::Vec3 colour, float angle,
-                    bool aroundX, bool aroundY, bool aroundZ, bool onTop) override
-    {
-        std::ostringstream s;
-        s << "circle " << Text(centre) << " r " << radius << " step " << step << " colour " << Text(colour)
-          << " angle " << angle << " planes " << aroundX << aroundY << aroundZ << (onTop ? " top" : "");
-        queued.push_back(s.str());
-    }
-    void Draw3DCircle(OrvaneEngine::Vec3 centre, float radius, int step, OrvaneEngine::Vec3 colour, float angle,
-                      bool onTop) override
-    {
-        std::ostringstream s;
-        s << "sphere " << Text(centre) << " r " << radius << " step " << step << " colour " << Text(colour)
-          << " angle " << angle << (onTop ? " top" : "");
-        queued.push_back(s.str());
-    }
+    void Clear() { OrvaneEngine::GraphicsInternals::ClearDebugQueues(*this); }
 };
 
 // The contact events one object receives, as lines: "enter 3", "stay 3", "exit 3", with

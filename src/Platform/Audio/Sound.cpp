@@ -23,4 +23,11 @@ FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 {
     return Get(this, &SoundSlot::mode, mode);
 }
+
+FMOD_RESULT Sound::getDefaults(float* frequency)
+{
+    if (frequency == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return With<SoundSlot>(this, [&](SoundSlot& s, Mixer&) { *frequency = s.buffer->rate; });
+}
 }

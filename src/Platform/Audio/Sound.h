@@ -16,5 +16,7 @@ public:
     // The mode new channels start with; only the categories given change.
     FMOD_RESULT setMode(FMOD_MODE mode);
     FMOD_RESULT getMode(FMOD_MODE* mode);
+    // The rate channels of the sound start at: the file's own, in Hz.
+    FMOD_RESULT getDefaults(float* frequency);
 };
 }

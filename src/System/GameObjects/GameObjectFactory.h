@@ -66,6 +66,9 @@ public:
     // Throws std::out_of_range "invalid unordered_map<K, T> key" for a type without one.
     template <typename T>
     Factory<T>& GetComponentPool();
+    // Null for a type without a factory.
+    template <typename T>
+    Factory<T>* FindComponentPool();
     const TypeMap& GetTypeMap() const { return m_typeMap; }
 
     // A new live object with its Transform, announced on the system manager and stamped
@@ -238,10 +241,17 @@ ComponentFactory<T>* GameObjectFactory::GetFactory()
 template <typename T>
 Factory<T>& GameObjectFactory::GetComponentPool()
 {
-    auto found = m_typeMap.find(TypeInfo(typeid(T)));
-    if (found == m_typeMap.end())
+    Factory<T>* pool = FindComponentPool<T>();
+    if (!pool)
         ThrowBadKey();
-    return static_cast<ComponentFactory<T>*>(found->second)->GetPool();
+    return *pool;
+}
+
+template <typename T>
+Factory<T>* GameObjectFactory::FindComponentPool()
+{
+    auto found = m_typeMap.find(TypeInfo(typeid(T)));
+    return found == m_typeMap.end() ? nullptr : &static_cast<ComponentFactory<T>*>(found->second)->GetPool();
 }
 
 // References resolve in the current pool of the factory their type was made by.

@@ -9,7 +9,7 @@ Audio::Audio(const char* path, AudioManager* manager) : Audio(std::string(path),
 {
 }
 
-Audio::Audio(const std::string& path, AudioManager* manager) : Resource(FileName(path))
+Audio::Audio(const std::string& path, AudioManager* manager) : Resource(FileName(path)), m_manager(manager)
 {
     FMOD::System* system = manager ? manager->GetSystem() : nullptr;
     // A file that does not decode is reported by the sound system and leaves no sound.
@@ -19,6 +19,8 @@ Audio::Audio(const std::string& path, AudioManager* manager) : Resource(FileName
 
 void Audio::Unload()
 {
+    if (m_manager != nullptr)
+        m_manager->ForgetAudio(*this);
     if (m_sound != nullptr)
         m_sound->release();
     m_sound = nullptr;

@@ -117,7 +117,7 @@ private:
 
     // The resource a throwing load leaves behind: empty, under the name it was asked by.
     template <typename T>
-    static std::shared_ptr<Resource> MakeEmpty(const std::string& path);
+    std::shared_ptr<Resource> MakeEmpty(const std::string& path);
     template <typename T>
     std::shared_ptr<Resource> MakeLoaded(const std::string& path);
 
@@ -201,6 +201,8 @@ std::shared_ptr<Resource> ResourceManager::MakeEmpty(const std::string& path)
                 resource->SetName(SkyboxNameFromPath(path));
             else
                 resource->SetName(Resource::FileName(path));
+            if constexpr (std::is_same_v<T, Audio>)
+                resource->m_manager = m_audio; // its sources forget it when it goes
             return resource;
         }
         catch (...)

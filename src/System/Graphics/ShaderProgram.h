@@ -20,8 +20,15 @@ public:
 
     unsigned operator()() const { return m_programId; }
 
-    // Compiles both texts and links them; on a compile failure the program id is 0.
+    // Compiles both texts and links them; on a compile failure the program id is 0, on a
+    // link failure the unlinked program's id stays, with the linker's message printed.
     void CreateShader(const std::string& vertexSource, const std::string& fragmentSource);
+    // Reads both files from the folder the name gives. A non-empty prefix goes, after a
+    // version line, in front of the fragment text only. Every failure is printed and the
+    // sequence goes on; the id is set whatever the checks report. A program this handle
+    // already holds is linked again in place, so copies of the handle follow it.
+    void CreateShaderFromFile(const std::string& vertexFile, const std::string& fragmentFile,
+                              const std::string& fragmentPrefix);
 
     void EnableShader() const;
     void DisableShader() const;

@@ -94,7 +94,7 @@ TEST(CollisionConcurrency, QueryMarksAreDrawnWhileTheyAreWritten)
     {
         DebugRecorder graphics;
         w.collision.DebugDraw(&graphics);
-        drawn += static_cast<unsigned>(graphics.queued.size());
+        drawn += static_cast<unsigned>(graphics.Count());
     }
     stop.store(true);
     physics.join();

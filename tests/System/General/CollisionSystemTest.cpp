@@ -334,28 +334,29 @@ TEST(CollisionDebugDraw, EnabledCollidersTheirContactsAndTheQueryMarks)
     DebugRecorder drawn;
     w.collision.DebugDraw(&drawn);
     const std::string green = " colour 0 1 0";
+    const std::string all = " step 12" + green + " angle 360 planes 111";
     const Lines expected = {
         "line 0.25 10 0.25 > 0.25 11 0.25 colour 1 1 0",
-        "circle 0.25 10 0.25 r 0.1 step 12 colour 1 1 0 angle 360 planes 111",
-        "cube 8 from " + DebugRecorder::Text(crate->GetComponent<BoxCollider>()->GetOBB().GetEdgePoints()[0]) + green,
-        "sphere 0 0 0 r 1 step 12" + green + " angle 360",
-        "sphere 0 6 0 r 0.5 step 12" + green + " angle 360",
-        "sphere 0 4 0 r 0.5 step 12" + green + " angle 360",
         "line 0 10 0 > 0 10 1" + green,
         "line 0 10 1 > 1 10 0" + green,
         "line 1 10 0 > 0 10 0" + green,
-        "circle " + DebugRecorder::Text(point) + " r 0.06125 step 12 colour 0 0 1 angle 360 planes 111",
         "line " + DebugRecorder::Text(point) + " > " + DebugRecorder::Text(point + contact.m_collision.collisionNormal) +
             " colour 0 0 1",
+        "cube 8 from " + DebugRecorder::Text(crate->GetComponent<BoxCollider>()->GetOBB().GetEdgePoints()[0]) + green,
+        "circle 0.25 10 0.25 r 0.1 step 12 colour 1 1 0 angle 360 planes 111",
+        "circle 0 0 0 r 1" + all,
+        "circle 0 6 0 r 0.5" + all,
+        "circle 0 4 0 r 0.5" + all,
+        "circle " + DebugRecorder::Text(point) + " r 0.06125 step 12 colour 0 0 1 angle 360 planes 111",
     };
-    EXPECT_EQ(drawn.queued, expected);
+    EXPECT_EQ(drawn.Queued(), expected);
 
     // Both trees' boxes: every node, or only the leaves.
     DebugRecorder trees;
     w.collision.DebugDrawOctree(&trees, -2);
-    EXPECT_EQ(trees.queued.size(), 5u);
-    trees.queued.clear();
+    EXPECT_EQ(trees.Count(), 5u);
+    trees.Clear();
     w.collision.DebugDrawOctree(&trees, -1);
-    EXPECT_EQ(trees.queued.size(), 9u);
-    EXPECT_NE(trees.queued[0].find("colour 0.75 0.75 0"), std::string::npos);
+    ASSERT_EQ(trees.Count(), 9u);
+    EXPECT_NE(trees.Queued()[0].find("colour 0.75 0.75 0"), std::string::npos);
 }
