@@ -63,7 +63,13 @@ std::vector<Body> MakeBodies()
             b.sphere = (r + i) % 2 == 0;
             const float height = b.sphere ? kRadius : kBoxHalf;
             b.base = Vec3(float(i) * kSpacing - 45, kFloorTop + height - 0.02f, float(r) * kRowGap - 150);
-            b.degrees = b.sphere ? Vec3(0, 0, 0) : Vec3(0, turn(rng), 0);
+            if (!b.sphere)
+            {
+                // One draw per statement: the order of arguments' evaluation is open.
+                b.degrees.x = turn(rng);
+                b.degrees.y = turn(rng);
+                b.degrees.z = turn(rng);
+            }
             b.phase = phase(rng);
             bodies.push_back(b);
         }
