@@ -10,11 +10,11 @@
 #include "System/Script/ScriptManager.h"
 
 #include "AllocationCounter.h"
+#include "AlternateTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -105,13 +105,8 @@ private:
     std::vector<std::pair<int, int>> m_calls;
 };
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-// Both, alternately in every iteration, so that the load of a shared machine weighs on the
-// two alike: the counters give each one's time per frame and their ratio.
+// Both, alternately in every iteration: the counters give each one's time per frame and
+// their ratio.
 void BM_UpdateAgainstPreparedPcalls(benchmark::State& state)
 {
     ScriptedScene scene(kComponents);
@@ -119,25 +114,14 @@ void BM_UpdateAgainstPreparedPcalls(benchmark::State& state)
     const float dt = 1.0f / 60.0f;
     for (int i = 0; i < 10; ++i)
         scene.scripts.Update(dt);
-    double manager = 0, loop = 0;
     unsigned long long allocations = 0;
-    for (auto _ : state)
-    {
+    const auto update = [&] {
         const long long before = BenchAllocations::Now();
-        const auto start = std::chrono::steady_clock::now();
         scene.scripts.Update(dt);
-        const auto middle = std::chrono::steady_clock::now();
         allocations += BenchAllocations::Now() - before;
-        calls.Run(dt);
-        const auto end = std::chrono::steady_clock::now();
-        manager += Seconds(middle - start);
-        loop += Seconds(end - middle);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["manager us"] = manager / frames * 1e6;
-    state.counters["C loop us"] = loop / frames * 1e6;
-    state.counters["ratio"] = manager / loop;
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    };
+    TimeAlternately(state, "manager", update, "C loop", [&] { calls.Run(dt); }, 1e6, "us");
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_UpdateAgainstPreparedPcalls)->Unit(benchmark::kMicrosecond);
 

@@ -259,7 +259,7 @@ void AudioSource::Start(Request request, const Vec3& position)
 
 void AudioSource::ResourceReady(ResourceReadyEvent* event)
 {
-    Resource* resource = event ? event->m_resource : nullptr;
+    Resource* resource = event ? event->GetResource() : nullptr;
     if (!resource || typeid(*resource) != typeid(Audio))
         return;
     const std::string name = resource->GetName();

@@ -1,6 +1,5 @@
 #include "Components/ScriptComponent.h"
 
-#include "Components/RecordComponent.h"
 #include "Core/BuildKind.h"
 #include "Core/OEException.h"
 #include "Core/Profiler.h"
@@ -13,6 +12,7 @@
 #include "System/Event/ScriptComponentHandler.h"
 #include "System/Event/WindowEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
+#include "System/Script/ScriptEnvironment.h"
 #include "System/Script/ScriptError.h"
 #include "System/Script/ScriptManager.h"
 
@@ -40,7 +40,7 @@ OEException ScriptFailure(const std::exception& e, const std::string& script)
 }
 }
 
-ScriptComponent::ScriptComponent() : m_registeredEvents(kRegisteredEventCount, false), m_record(json::object()) {}
+ScriptComponent::ScriptComponent() : m_registeredEvents(kRegisteredEventCount, false) {}
 
 ScriptComponent::~ScriptComponent() = default;
 
@@ -81,44 +81,21 @@ void ScriptComponent::Destroy()
     m_scripts.clear();
     m_loadedScripts.clear();
     m_registeredEvents.assign(kRegisteredEventCount, false);
-    m_record = json::object();
+    // A slot handed out again starts without the old variables, nor the old waits.
+    m_exposeVariables.clear();
+    m_exposeWriters.clear();
+    m_pendingObjectVariables.clear();
+    m_runningExposeVariables.clear();
+    m_pendingResourceVariables.clear();
     m_listener.DeregisterFromManager();
     if (EventManager* system = SystemEvents())
         system->DeregisterListener(&m_listener);
     m_listener.Clear();
 }
 
-json ScriptComponent::Serialize() const
-{
-    json record = m_record.is_object() ? m_record : json::object();
-    record["Scripts"] = m_scripts;
-    return record;
-}
-
-void ScriptComponent::Deserialize(const json& record)
-{
-    ClearScripts();
-    json own = RecordComponent::OwnFields(record);
-    std::list<std::string> scripts;
-    if (own.is_object())
-    {
-        const auto found = own.find("Scripts");
-        if (found != own.end() && !found->is_null())
-            for (const std::string& name : found->get<std::vector<std::string>>())
-                if (!Contains(scripts, name))
-                    scripts.push_back(name);
-    }
-    m_record = std::move(own);
-    m_scripts = std::move(scripts);
-}
-
-void ScriptComponent::PostDeserialize()
-{
-    // Resolves the pending game-object variables: comes with the exposed variables.
-}
-
 void ScriptComponent::PostDeserializeArchetype()
 {
+    ResolvePendingObjects();
     if (!m_scriptManager || !m_scriptManager->GetLuaState())
         return;
     try
@@ -352,32 +329,16 @@ void ScriptComponent::RefreshScripts()
 
 void ScriptComponent::ClearScripts()
 {
-    if (!m_environment)
-        return;
-    try
-    {
-        if (!m_environment->IsTable())
-            return;
-    }
-    catch (const LuaBind::LuaException&)
-    {
-        // Its state is closed: the environment is gone with it.
-        ++m_epoch;
-        m_loadedScripts.clear();
-        return;
-    }
-    ++m_epoch;
-    m_loadedScripts.clear();
-    if (!m_scriptManager || !GetOwner())
-        return;
-    try
-    {
-        m_scriptManager->DestroyGameObjectEnviroment(GetOwner());
-    }
-    catch (const std::exception&)
-    {
-        // A script's failing metamethod on GameObjects: the table is dropped anyway.
-    }
+    UnloadEnvironment(
+        m_environment,
+        [this] {
+            ++m_epoch;
+            m_loadedScripts.clear();
+        },
+        [this] {
+            if (m_scriptManager && GetOwner())
+                m_scriptManager->DestroyGameObjectEnviroment(GetOwner());
+        });
 }
 
 void ScriptComponent::CleanEnvironment()
@@ -499,11 +460,5 @@ void ScriptComponent::HandleWindowClose(WindowCloseEvent*)
         if (m_scriptManager)
             m_scriptManager->ReportScriptError(std::current_exception());
     }
-}
-
-void ScriptComponent::HandleResourceReadyEvent(ResourceReadyEvent*)
-{
-    // Binds the pending resource variables waiting for the resource: comes with the
-    // exposed variables.
 }
 }

@@ -4,6 +4,7 @@
 #include "Platform/LuaBind/LuaRef.h"
 #include "System/Event/EventListener.h"
 #include "System/Event/MemberFunctionHandler.h"
+#include "System/Script/ExposeVariable.h"
 #include "System/Script/ScriptCallbacks.h"
 
 #include <list>
@@ -19,6 +20,7 @@ class CollisionEvent;
 class CollisionExitEvent;
 class CustomEvent;
 class EventManager;
+class GFactory;
 class GamepadConnectEvent;
 class GamepadDisconnectEvent;
 class MouseClickEvent;
@@ -62,13 +64,21 @@ public:
 
     void Initialize() override {}
     void Destroy() override;
-    // The settings document: "Scripts" and, kept as read, the rest of the record.
+    // The settings document: the attached scripts and every exposed variable with its kind
+    // and value; game objects by a descendant's name or by id, resources by name.
     json Serialize() const override;
-    // Clears the scripts, then takes the attached list from "Scripts".
+    // Replaces the scripts and the variables by the document's. A variable naming an object
+    // waits for PostDeserialize, one naming a resource not loaded yet for its ready event.
+    // What is missing is skipped; a value of the wrong kind throws the document's error,
+    // and what was read before it stays.
     void Deserialize(const json& record) override;
+    // The same on a loader thread: objects are those of the given pool.
+    void DeserializeAsync(const json& record, GFactory* objects) override;
+    // Resolves the variables that name an object.
     void PostDeserialize() override;
-    // Loads the attached scripts into a new environment (an object built from an
-    // archetype); the library prints a failing script and goes on with the next.
+    // Resolves them, then loads the attached scripts into a new environment (an object built
+    // from an archetype) and writes their variables; the library prints a failing script and
+    // goes on with the next.
     void PostDeserializeArchetype() override;
     // A run-time export carries no script data.
     json SerializeArchetype(bool runTime) const override { return runTime ? json() : Serialize(); }
@@ -148,13 +158,51 @@ public:
     // The library writes a failure to "ScriptError.txt" and goes on; the game program
     // reports it as the frame's script error and stops.
     void HandleWindowClose(WindowCloseEvent* event);
+    // Binds the first variable waiting for the resource, when the resource is of the kind
+    // its name ends in.
     void HandleResourceReadyEvent(ResourceReadyEvent* event);
 
-    // Exposed variables come with the scripting data; until then these do nothing.
-    void ReadExposeVariables(const std::string& /*name*/) {}
-    void ReplaceExposeVariables(const std::string& /*name*/, const LuaBind::LuaRef& /*table*/) {}
+    // Scans the script's declarations into its variables: values of the declared kind stay,
+    // the rest get the declaration's default, undeclared ones go. A malformed declaration
+    // throws (out_of_range, invalid_argument) and ends the scan where it is; a file that
+    // cannot be opened is reported on one line and changes nothing.
+    void ReadExposeVariables(const std::string& script);
+    ExposeVariableTable& GetExposedVariables() { return m_exposeVariables; }
+    const ExposeVariableTable& GetExposedVariables() const { return m_exposeVariables; }
+    // The library's copy of the running scripts' values; any failure ends it quietly.
+    void ReadRunningExposeVariables();
+    ExposeVariableTable& GetRunningExposeVariables() { return m_runningExposeVariables; }
+    const std::vector<PendingObjectVariable>& GetPendingObjectVariables() const { return m_pendingObjectVariables; }
+    const std::list<PendingResourceVariable>& GetPendingResourceVariables() const
+    {
+        return m_pendingResourceVariables;
+    }
 
 private:
+    // Every stored variable of the script into its table; a type without a writer throws
+    // std::out_of_range "invalid map<K, T> key".
+    void ReplaceExposeVariables(const std::string& script, LuaBind::LuaRef& table);
+    // Stores the declaration's kind of variable unless the script has one of that kind;
+    // the variable now under the name.
+    template <typename T, typename Convert>
+    ExposeVariableMap::iterator MergeExposeVariable(ExposeVariableMap& variables, std::string_view name,
+                                                    Convert&& convert);
+    ExposeVariableMap::iterator MergeDeclaration(ExposeVariableMap& variables, std::string_view name,
+                                                 std::string_view value);
+    // The script's text from where the deliverable keeps scripts; false when it cannot be read.
+    bool ReadScriptText(const std::string& script, std::string& text) const;
+    void ResolvePendingObjects();
+    // Deserialize and DeserializeAsync: the live pool, or the given one.
+    void ReadSettings(const json& record, GFactory* objects);
+    void ReadVariable(const std::string& script, const std::string& name, const std::string& tag,
+                      const json& value, GFactory* objects);
+    template <typename T>
+    void ReadResourceVariable(const std::string& script, const std::string& name, const json& value,
+                              GFactory* objects);
+    // The tag and the saved value of a variable; no tag for one of no kind.
+    std::pair<const char*, json> SavedForm(const ExposeVariable& variable) const;
+    json ObjectValue(const GameObject* object) const;
+
     // Loads one script into the environment and reads its callbacks; a failure throws
     // OEException SCRIPT_ERROR "<what> from <name>".
     void LoadScript(const std::string& name);
@@ -198,6 +246,10 @@ private:
     std::list<std::string> m_loadedScripts;
     std::vector<bool> m_registeredEvents;
     EventListener m_listener;
-    json m_record;
+    ExposeVariableTable m_exposeVariables;
+    std::map<TypeInfo, ExposeWriter> m_exposeWriters;
+    std::vector<PendingObjectVariable> m_pendingObjectVariables;
+    ExposeVariableTable m_runningExposeVariables;
+    std::list<PendingResourceVariable> m_pendingResourceVariables;
 };
 }

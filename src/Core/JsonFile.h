@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Json.h"
+#include "Core/OEException.h"
 
 #include <string>
 #include <string_view>
@@ -26,6 +27,27 @@ bool ParseJson(std::string_view text, json& document, std::string& error);
 // is untouched and error holds a one-line reason that names the path. Never throws for what
 // is on disk.
 JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string& error);
+
+// The document at an engine path through ReadJsonFile, for the loaders of named files: a
+// missing file throws OEException NOT_FOUND "<path> Not Found", one that cannot be read or is
+// not one document throws Unreadable with the reason.
+template <typename Unreadable>
+json ReadJsonDocument(const std::string& path)
+{
+    json document;
+    std::string error;
+    switch (ReadJsonFile(path, document, error))
+    {
+    case JsonReadResult::Missing:
+        throw OEException(OEException::NOT_FOUND, path + " Not Found");
+    case JsonReadResult::Unreadable:
+    case JsonReadResult::Invalid:
+        throw Unreadable(error);
+    case JsonReadResult::Ok:
+        break;
+    }
+    return document;
+}
 
 // The document as the engine writes it: the engine's indent (or another, kJsonCompact for
 // none) and an optional line end. Text that is not UTF-8 is written with the replacement

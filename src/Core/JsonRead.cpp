@@ -33,16 +33,27 @@ void RethrowUnder(const char* key)
     }
 }
 
-float ReadFloat(const json& object, const char* key)
+float ReadFloat(const json& value)
 {
-    const json& value = object.at(key);
     // Whole numbers and booleans always fit; the library reads them, or refuses the rest.
     if (!value.is_number_float())
-        return ReadValue<float>(object, key);
+        return value.get<float>();
     const double number = value.get<double>();
     if (!(std::fabs(number) <= std::numeric_limits<float>::max()))
-        throw json::type_error::create(
-            302, "\"" + std::string(key) + "\": " + value.dump() + " is out of the range of a float", nullptr);
+        throw json::type_error::create(302, value.dump() + " is out of the range of a float", nullptr);
     return static_cast<float>(number);
+}
+
+float ReadFloat(const json& object, const char* key)
+{
+    const json& value = object.at(key); // a missing key's error names it already
+    try
+    {
+        return ReadFloat(value);
+    }
+    catch (const json::exception&)
+    {
+        RethrowUnder(key);
+    }
 }
 }

@@ -16,6 +16,8 @@ namespace OrvaneEngine
 // The number at key as a float. A number beyond the range of a float, which would load as
 // infinity and be saved as null, is refused like a value of the wrong type.
 float ReadFloat(const json& object, const char* key);
+// The same for a value itself: numbers and booleans.
+float ReadFloat(const json& value);
 
 template <typename T>
 T ReadValue(const json& object, const char* key)

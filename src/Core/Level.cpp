@@ -1,6 +1,7 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/ScriptComponent.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
@@ -319,8 +320,12 @@ void Level::SaveLevelExport(std::string const& path)
     });
     m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });
     CollectArchetypeResources(names);
-    // The live animations, scripts, GUI objects, particle emitters, line renderers and
-    // decals add theirs when those components come with the renderer and the scripting.
+    // The live animations, GUI objects, particle emitters, line renderers and decals add
+    // theirs when those components come with the renderer.
+    if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
+        for (const ScriptComponent& script : *scripts)
+            if (script.GetIfAlive())
+                CollectScriptResources(script, names);
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -349,14 +354,38 @@ void Level::CollectArchetypeResources(ResourceNames& names)
     m_factory->ForceDestroyUpdate();
 }
 
+void Level::CollectScriptResources(ScriptComponent const& script, ResourceNames& names)
+{
+    for (const auto& [name, variables] : script.GetExposedVariables())
+        for (const auto& [variableName, variable] : variables)
+        {
+            if (Material* const* material = variable.Get<Material*>(); material && *material)
+            {
+                names.materials.insert((*material)->GetName());
+                if (const Texture* texture = (*material)->GetTexture())
+                    names.textures.insert(texture->GetName());
+            }
+            else if (Texture* const* texture = variable.Get<Texture*>(); texture && *texture)
+                names.textures.insert((*texture)->GetName());
+            else if (Audio* const* audio = variable.Get<Audio*>(); audio && *audio)
+                names.audio.insert((*audio)->GetName());
+            else if (Font* const* font = variable.Get<Font*>(); font && *font)
+                names.fonts.insert((*font)->GetName());
+            else if (Model* const* model = variable.Get<Model*>(); model && *model)
+                names.models.insert((*model)->GetName());
+        }
+}
+
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
     // The components that hold resources (mesh and text renderers, particle emitters, line
-    // renderers, GUI objects, animations, decals and scripts) name them here as they come
-    // with their subsystems.
+    // renderers, GUI objects, animations and decals) name them here as they come with their
+    // subsystems.
     if (const AudioSource* source = object->GetComponent<AudioSource>())
         if (const Audio* audio = source->GetAudio())
             names.audio.insert(audio->GetName());
+    if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
+        CollectScriptResources(*script, names);
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

@@ -22,6 +22,7 @@ class GameStateManager;
 class Graphics;
 class Input;
 class ResourceManager;
+class ScriptComponent;
 class ScriptManager;
 class System;
 class TaskScheduler;
@@ -99,6 +100,8 @@ private:
     void CollectArchetypeResources(ResourceNames& names);
     // The resources one object's components use, then its children's, recursively.
     static void CollectResources(GameObject* object, ResourceNames& names);
+    // The resources a script component's exposed variables hold.
+    static void CollectScriptResources(ScriptComponent const& script, ResourceNames& names);
 
     GameStateManager* m_gsm = nullptr;
     Graphics* m_graphics = nullptr;

@@ -1,11 +1,21 @@
 // The level export without a running engine: a factory, the renderer's level settings and
 // an empty resource manager.
+#include "Components/ScriptComponent.h"
 #include "Core/Level.h"
+#include "System/Graphics/Audio.h"
+#include "System/Graphics/Font.h"
 #include "System/Graphics/Graphics.h"
+#include "System/Graphics/Material.h"
+#include "System/Graphics/Model.h"
 #include "System/Graphics/ResourceManager.h"
+#include "System/Graphics/Texture.h"
+#include "System/Script/ScriptManager.h"
 
 #include "Support/AudioWorld.h"
 #include "Support/FactoryFixture.h"
+#include "Support/GlContext.h"
+#include "Support/ResourceFixtures.h"
+#include "Support/ResourceHarness.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +131,70 @@ TEST_F(LevelExportAudio, ArchetypeSourcesNameTheirSounds)
     std::ifstream file(work.Path() / "Levels" / "export.lvl");
     const json exported = json::parse(file);
     EXPECT_EQ(exported.at("Resources").at("Audio"), (json{"boom.wav", "hum.wav"}));
+}
+
+// The resources the scripts' exposed variables hold count, the live scripts' and those only
+// an archetype's scripts name.
+TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
+{
+    ASSERT_GL_CONTEXT(); // fonts, models and textures finish into GL objects
+    TempDirectory folder{true};
+    folder.MakeFolder("Archetypes");
+    folder.MakeFolder("Levels");
+    for (const char* file : {"skin.mat", "skin.png", "ship.fbx", "boom.wav", "f.ttf", "decal.png"})
+        ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
+    World world;
+    ResourceHarness resources;
+    ScriptManager scripts;
+    scripts.SetResouceManager(&resources.manager);
+    world.factory.SetScriptManager(&scripts);
+    world.factory.SetResourceManager(&resources.manager);
+    Level level;
+    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, &scripts,
+                     nullptr, nullptr, nullptr);
+
+    Material* skin = resources.Load<Material>("Assets\\skin.mat");
+    skin->SetTexture(resources.Load<Texture>("Assets\\skin.png"));
+    const auto attach = [&](GameObject* object) -> ExposeVariableMap& {
+        object->AddComponent<ScriptComponent>();
+        ScriptComponent& script = *object->GetComponent<ScriptComponent>();
+        script.GetScripts().push_back("A.lua");
+        return script.GetExposedVariables()["A.lua"];
+    };
+    ExposeVariableMap& live = attach(world.Make("live"));
+    live.emplace("skin", ExposeVariable(skin));
+    live.emplace("ship", ExposeVariable(resources.Load<Model>("Assets\\ship.fbx")));
+    live.emplace("none", ExposeVariable(static_cast<Texture*>(nullptr)));
+    live.emplace("count", ExposeVariable(3));
+
+    GameObject* crate = world.Make("Crate");
+    ExposeVariableMap& kept = attach(crate);
+    kept.emplace("boom", ExposeVariable(resources.Load<Audio>("Assets\\boom.wav")));
+    kept.emplace("font", ExposeVariable(resources.Load<Font>("Assets\\f.ttf")));
+    kept.emplace("decal", ExposeVariable(resources.Load<Texture>("Assets\\decal.png")));
+    world.factory.SaveArchetype(crate);
+    crate->Destroy();
+    world.factory.DestroyUpdate();
+    // Held by no one but the variables: the manager's own lists name none of them.
+    for (const char* name : {"skin.mat", "skin.png", "ship.fbx", "boom.wav", "f.ttf", "decal.png"})
+    {
+        Resource* resource = nullptr;
+        for (Resource* found : std::initializer_list<Resource*>{
+                 resources.manager.GetResource<Material>(name), resources.manager.GetResource<Texture>(name),
+                 resources.manager.GetResource<Model>(name), resources.manager.GetResource<Audio>(name),
+                 resources.manager.GetResource<Font>(name)})
+            resource = found ? found : resource;
+        ASSERT_NE(resource, nullptr) << name;
+        resource->ResetReferenceCount();
+    }
+
+    level.SaveLevelExport("Levels\\export.lvl");
+    std::ifstream file(folder.Path() / "Levels" / "export.lvl");
+    const json lists = json::parse(file).at("Resources");
+    EXPECT_EQ(lists.at("Materials"), json({"skin.mat"}));
+    EXPECT_EQ(lists.at("Textures"), json({"decal.png", "skin.png"}));
+    EXPECT_EQ(lists.at("Models"), json({"ship.fbx"}));
+    EXPECT_EQ(lists.at("Audio"), json({"boom.wav"}));
+    EXPECT_EQ(lists.at("Fonts"), json({"f.ttf"}));
+    world.factory.ClearFactory();
 }

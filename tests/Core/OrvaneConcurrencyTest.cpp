@@ -102,7 +102,7 @@ TEST(OrvaneConcurrency, HostDrivesStartupFramesPlayControlAndShutdown)
         EXPECT_EQ(engine.GetSystems()[i]->GetResourceManager(), &engine.GetResourceManager());
     }
     EXPECT_EQ(engine.GetSystem<System>(), nullptr);
-    EXPECT_TRUE(engine.GetSystem<ActionSystem>()->IfFunctionLibraryReady());
+    EXPECT_EQ(engine.GetSystem<ActionSystem>()->GetFunctionLibrary().size(), 7u);
     EXPECT_EQ(host.window->GetWindowTitle(), "Molvy Trask!");
     EXPECT_GE(engine.GetScheduler().GetNumOfThreads(), 1u);
 

@@ -274,4 +274,28 @@ std::filesystem::path DejaVuSans()
 {
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
+
+bool WriteResourceFile(const std::filesystem::path& path)
+{
+    const std::string ending = path.extension().string();
+    if (ending == ".png")
+        WriteSolidPng(path, 2, 2, {200, 100, 50, 255});
+    else if (ending == ".fbx")
+    {
+        FbxScene scene;
+        scene.meshes.push_back(GridMesh(1, 1, "Metal"));
+        scene.nodes.push_back({path.stem().string(), -1, {}, 0});
+        return WriteFbx(path, scene);
+    }
+    else if (ending == ".wav")
+        WriteWav(path, 480, 48000);
+    else if (ending == ".ttf")
+        WriteBytes(path, ReadBytes(DejaVuSans()));
+    else if (ending == ".mat")
+        WriteBytes(path, R"({"Ambient": {"x": 0.1, "y": 0.1, "z": 0.1}, "Diffuse": {"x": 0.5, "y": 0.5, "z": 0.5},)"
+                         R"( "Specular": {"x": 1, "y": 1, "z": 1}, "Shine": 8, "TexturePath": ""})");
+    else
+        return false;
+    return std::filesystem::exists(path);
+}
 }

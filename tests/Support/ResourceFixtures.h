@@ -73,4 +73,9 @@ void WriteWav(const std::filesystem::path& path, int frames, int rate);
 
 // A TrueType font of the fonts-dejavu-core package.
 std::filesystem::path DejaVuSans();
+
+// A small real file of the kind its ending names: ".png" (a 2 x 2 image), ".fbx" (one quad),
+// ".wav", ".ttf" (a copy of DejaVuSans) or ".mat" (a material without texture); false for
+// another ending or a file that could not be written.
+bool WriteResourceFile(const std::filesystem::path& path);
 }

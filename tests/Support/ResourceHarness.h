@@ -8,6 +8,7 @@
 #include "System/Task/TaskScheduler.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace OrvaneTest
@@ -62,6 +63,17 @@ public:
             std::this_thread::yield();
         }
         return false;
+    }
+
+    // Loads one file and finishes it as the main thread does; the resource, found by its file
+    // name with one reference more, or null when it did not finish in time.
+    template <typename T>
+    T* Load(const std::string& path)
+    {
+        manager.LoadAsync<T>(path);
+        if (!SyncAll())
+            return nullptr;
+        return manager.GetResource<T>(OrvaneEngine::Resource::FileName(path));
     }
 
     // Waits for the load tasks without finishing anything.

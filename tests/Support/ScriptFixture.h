@@ -9,6 +9,7 @@
 #include "Support/LuaChunks.h"
 #include "Support/ScopedBuildKind.h"
 #include "Support/TempDirectory.h"
+#include "Support/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -62,15 +63,7 @@ protected:
     template <typename Call>
     static std::string ErrorOf(Call&& call)
     {
-        try
-        {
-            call();
-        }
-        catch (const OrvaneEngine::OEException& e)
-        {
-            return e.what();
-        }
-        return "";
+        return MessageOf<OrvaneEngine::OEException>(call);
     }
 
     ScopedBuildKind m_kind;

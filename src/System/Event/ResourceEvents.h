@@ -2,6 +2,7 @@
 
 #include "System/Event/Event.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,18 @@ public:
 
     ResourceReadyEvent() = default;
     explicit ResourceReadyEvent(Resource* resource) : m_resource(resource) {}
+    // The manager's posts: the event may wait in a queue past the resource's unloading.
+    explicit ResourceReadyEvent(const std::shared_ptr<Resource>& resource)
+        : m_resource(resource.get()), m_alive(resource), m_tracked(true)
+    {
+    }
+
+    // The resource, or null once the manager has let it go.
+    Resource* GetResource() const { return m_tracked && m_alive.expired() ? nullptr : m_resource; }
+
+private:
+    std::weak_ptr<Resource> m_alive;
+    bool m_tracked = false;
 };
 
 class SkyboxReadyEvent : public Event

@@ -193,6 +193,8 @@ private:
     void DestroyMarked(bool withEvents);
     void InitializeScriptsRecursive(GameObject* object, ScriptManager* manager);
     void ReadObjects(GFactory& pool, const json& section);
+    // Before the pool's pages go: the resource manager forgets the waits of its objects.
+    void ForgetWaitsOf(const GFactory& pool);
 
     GFactory m_gameObjects;
     GFactory m_secondGameObjects;

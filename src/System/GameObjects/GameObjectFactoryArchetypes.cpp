@@ -155,18 +155,7 @@ void GameObjectFactory::RefreshArchetypeList(Window* window)
 void GameObjectFactory::LoadArchetype(const std::string& name)
 {
     const std::string path = ArchetypePath(name);
-    json document;
-    std::string error;
-    switch (ReadJsonFile(path, document, error))
-    {
-    case JsonReadResult::Missing:
-        throw OEException(OEException::NOT_FOUND, path + " Not Found");
-    case JsonReadResult::Unreadable:
-    case JsonReadResult::Invalid:
-        throw MalformedLevel(error);
-    case JsonReadResult::Ok:
-        break;
-    }
+    json document = ReadJsonDocument<MalformedLevel>(path);
     try
     {
         LevelValidator::CheckArchetype(document);

@@ -2,6 +2,7 @@
 
 #include "System/GameObjects/LevelValidator.h"
 #include "System/GameObjects/PoolWalk.h"
+#include "System/Graphics/ResourceManager.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,12 @@ void GameObjectFactory::Serialize(json& section)
         factory->Serialize(records[factory->GetTypeKey()]);
 }
 
+void GameObjectFactory::ForgetWaitsOf(const GFactory& pool)
+{
+    if (m_resourceManager)
+        m_resourceManager->ForgetWaiting([&pool](const GameObject* object) { return pool.Owns(object); });
+}
+
 void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
 {
     const unsigned count = section.at("NoOfElements").get<unsigned>();
@@ -60,6 +67,7 @@ void GameObjectFactory::Deserialize(const json& section, const std::string& sour
     CheckSection(section);
     for (auto& [type, factory] : m_typeMap)
         factory->Init(this);
+    ForgetWaitsOf(m_gameObjects);
     m_gameObjects.initialize();
     for (auto& [type, factory] : m_typeMap)
         factory->Clear();
@@ -97,6 +105,8 @@ void GameObjectFactory::DeserializeAsync(const json& section, const std::string&
     try
     {
         CheckSection(section);
+        // What a failed earlier load left there.
+        ForgetWaitsOf(m_secondGameObjects);
         m_secondGameObjects.deserialize(section);
         ReadObjects(m_secondGameObjects, section);
 
@@ -140,6 +150,7 @@ void GameObjectFactory::SwapBuffer()
     for (auto& [type, factory] : m_typeMap)
         factory->Clear();
     m_gameObjects.swap(m_secondGameObjects);
+    ForgetWaitsOf(m_secondGameObjects);
     m_secondGameObjects.clear();
     for (auto& [type, factory] : m_typeMap)
         factory->Swap();

@@ -4,6 +4,7 @@
 #include "System/GameObjects/PoolIndices.h"
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <utility>
@@ -163,6 +164,16 @@ public:
     {
         const unsigned page = index / m_indices.pageSize();
         return page < m_pageIndex.size() && index % m_indices.pageSize() < m_pageIndex[page]->size();
+    }
+
+    // Whether element lies in one of the pages.
+    bool Owns(const T* element) const
+    {
+        const std::less<const T*> before;
+        for (const Page& page : m_pages)
+            if (!page.empty() && !before(element, page.data()) && before(element, page.data() + page.size()))
+                return true;
+        return false;
     }
 
     // Drops every page and the free indices; the counters stay.

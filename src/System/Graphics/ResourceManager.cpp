@@ -121,16 +121,16 @@ void ResourceManager::Finish(const ResourceData& data)
     if (waiting == m_waiting.end())
         return;
     for (GameObject* object : waiting->second)
-        Announce(resource, object);
+        Announce(data.resource, object);
     m_waiting.erase(waiting);
 }
 
-void ResourceManager::Announce(Resource& resource, GameObject* object)
+void ResourceManager::Announce(const std::shared_ptr<Resource>& resource, GameObject* object)
 {
-    resource.IncrementReferenceCount();
+    resource->IncrementReferenceCount();
     EventManager* events = object->GetEventManager();
     OE_ASSERT(events != NULL);
-    events->QueueEvent<ResourceReadyEvent>(&resource);
+    events->QueueEvent<ResourceReadyEvent>(resource);
 }
 
 void ResourceManager::WaitForLoadNotification(GameObject* object, std::string name)
@@ -143,11 +143,21 @@ void ResourceManager::WaitForLoadNotification(GameObject* object, std::string na
         const auto found = table.find(name);
         if (found != table.end())
         {
-            Announce(*found->second.resource, object);
+            Announce(found->second.resource, object);
             return;
         }
     }
     m_waiting[name].push_back(object);
+}
+
+void ResourceManager::ForgetWaiting(const std::function<bool(const GameObject*)>& leaving)
+{
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    for (auto entry = m_waiting.begin(); entry != m_waiting.end();)
+    {
+        std::erase_if(entry->second, leaving);
+        entry = entry->second.empty() ? m_waiting.erase(entry) : std::next(entry);
+    }
 }
 
 float ResourceManager::GetLoadingPercentage() const

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,8 @@ public:
     // The object hears of the resource through its own event manager, at once when a
     // resource of that name is already in. Main thread or the level loader's thread.
     void WaitForLoadNotification(GameObject* object, std::string name);
+    // Drops the waits of the objects `leaving` picks, before they are freed.
+    void ForgetWaiting(const std::function<bool(const GameObject*)>& leaving);
 
     unsigned GetLoadCount() const { return m_loadCount.load(); }
     unsigned GetToLoadCount() const { return m_toLoadCount.load(); }
@@ -112,7 +115,7 @@ private:
     void Push(ResourceData data);
     void Finish(const ResourceData& data);
     // Under the waiting lock.
-    void Announce(Resource& resource, GameObject* object);
+    void Announce(const std::shared_ptr<Resource>& resource, GameObject* object);
     static void ReportLoadFailure(const std::string& path, const char* what);
 
     // The resource a throwing load leaves behind: empty, under the name it was asked by.

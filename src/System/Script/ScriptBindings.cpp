@@ -58,7 +58,6 @@ void RegisterSystemBindings(lua_State*) {}
 void RegisterMeshRendererBindings(lua_State*) {}
 void RegisterAnimationBindings(lua_State*) {}
 void RegisterGameBindings(lua_State*) {}
-void RegisterFSMBindings(lua_State*) {}
 void RegisterAudioBindings(lua_State*) {}
 void RegisterTextRendererBindings(lua_State*) {}
 template <typename T>

@@ -7,6 +7,12 @@
 #include "System/Event/GamepadEvents.h"
 #include "System/Event/PointerEvents.h"
 #include "System/Event/WindowEvents.h"
+#include "System/Graphics/Audio.h"
+#include "System/Graphics/Font.h"
+#include "System/Graphics/Material.h"
+#include "Components/Mesh.h"
+#include "System/Graphics/Model.h"
+#include "System/Graphics/Texture.h"
 #include "System/Script/OGameObjectHandler.h"
 
 namespace OrvaneEngine
@@ -75,7 +81,14 @@ void RegisterScriptComponentBindings(lua_State* L)
     global.BeginClass<PauseEvent>("PauseEvent");
     global.BeginClass<UnpauseEvent>("UnpauseEvent");
 
-    // Material, Resource, the five resource classes and the Resource namespace follow here,
-    // with the rest of the interface.
+    // The members of Material and the Resource namespace follow here with the rest of the
+    // interface; the classes give the resources an exposed variable holds their script type.
+    global.BeginClass<Material>("Material");
+    global.BeginClass<Resource>("Resource").AddFunction("GetName", &Resource::GetName);
+    global.DeriveClass<Audio, Resource>("AudioResource");
+    global.DeriveClass<Texture, Resource>("TextureResource");
+    global.DeriveClass<Model, Resource>("ModelResource");
+    global.DeriveClass<Mesh, Resource>("MeshResource");
+    global.DeriveClass<Font, Resource>("FontResource");
 }
 }

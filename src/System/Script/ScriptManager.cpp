@@ -80,11 +80,7 @@ ScriptManager::~ScriptManager()
 
 Factory<ScriptComponent>* ScriptManager::ScriptPool() const
 {
-    if (!m_factory)
-        return nullptr;
-    const auto& types = m_factory->GetTypeMap();
-    const auto found = types.find(TypeInfo(typeid(ScriptComponent)));
-    return found == types.end() ? nullptr : &static_cast<ComponentFactory<ScriptComponent>*>(found->second)->GetPool();
+    return m_factory ? m_factory->FindComponentPool<ScriptComponent>() : nullptr;
 }
 
 void ScriptManager::CloseState()

@@ -364,13 +364,11 @@ TEST(ComponentAccess, RecordsOfComponentsWithoutFieldsYetRoundTrip)
     actions.Deserialize(entry);
     EXPECT_TRUE(listener.Serialize().is_null());
     EXPECT_TRUE(actions.Serialize().is_null());
-    // The script component reads its "Scripts" and keeps the rest as it came.
+    // The script component reads its own keys only; a run-time export carries none.
     ScriptComponent script;
     script.Deserialize(entry);
     EXPECT_TRUE(script.SerializeArchetype(true).is_null());
-    json scripted = own;
-    scripted["Scripts"] = json::array();
-    EXPECT_EQ(script.SerializeArchetype(false), scripted);
+    EXPECT_EQ(script.SerializeArchetype(false), json::parse(R"({"Scripts": [], "ExposeVariables": {"Count": 0}})"));
 }
 
 TEST(ComponentAccess, CameraConstructionAndInitialize)

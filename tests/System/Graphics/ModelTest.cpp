@@ -49,7 +49,7 @@ TEST(Model, ImportBuildsTheSkeletonMeshesAndClips)
     ASSERT_TRUE(WriteFbx(file, SkinnedScene()));
     WriteBytes(dir.Path() / "Knight.txt", "10-45 Walk\nx-y Bad\n50-20 Back\nno dash here\n0-24 Idle\r\n10-20 Walk\n");
     ResourceHarness harness;
-    Model* model = LoadModel(harness, file.string());
+    Model* model = harness.Load<Model>(file.string());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetName(), "Knight.fbx");
     EXPECT_TRUE(model->HasAnimations());
@@ -109,7 +109,7 @@ TEST(Model, BoundsAreTheTrueBoxOfTheVertices)
     scene.nodes.push_back({"Negative", -1, {}, 0});
     ASSERT_TRUE(WriteFbx(dir.Path() / "neg.fbx", scene));
     ResourceHarness harness;
-    ASSERT_NE(LoadModel(harness, (dir.Path() / "neg.fbx").string()), nullptr);
+    ASSERT_NE(harness.Load<Model>((dir.Path() / "neg.fbx").string()), nullptr);
     const AABB bounds = harness.manager.GetResource<Mesh>("Negative")->GetBounds();
     EXPECT_FLOAT_EQ(bounds.center.x + bounds.halfExtents.x, -8.0f) << "the maximum x is negative";
     EXPECT_FLOAT_EQ(bounds.center.x - bounds.halfExtents.x, -10.0f);
@@ -140,7 +140,7 @@ TEST(Model, BoneTransformMatchesTheSameMathInGlm)
     const auto file = dir.Path() / "k.fbx";
     ASSERT_TRUE(WriteFbx(file, SkinnedScene()));
     ResourceHarness harness;
-    Model* model = LoadModel(harness, file.string());
+    Model* model = harness.Load<Model>(file.string());
     ASSERT_NE(model, nullptr);
     const Mesh* body = harness.manager.GetResource<Mesh>("Body");
     ASSERT_NE(body, nullptr);
@@ -202,7 +202,7 @@ TEST(Model, TheVertexLayoutIsThirtyTwoBytesPlusABoneBuffer)
     TempDirectory dir;
     ASSERT_TRUE(WriteFbx(dir.Path() / "k.fbx", SkinnedScene()));
     ResourceHarness harness;
-    ASSERT_NE(LoadModel(harness, (dir.Path() / "k.fbx").string()), nullptr);
+    ASSERT_NE(harness.Load<Model>((dir.Path() / "k.fbx").string()), nullptr);
     const Mesh* body = harness.manager.GetResource<Mesh>("Body");
     ASSERT_NE(body->GetVAO(), 0u);
     glBindVertexArray(body->GetVAO());

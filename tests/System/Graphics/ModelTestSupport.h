@@ -37,15 +37,6 @@ inline FbxScene SkinnedScene()
     return scene;
 }
 
-// Loads through the manager as the engine does, meshes and all.
-inline OrvaneEngine::Model* LoadModel(ResourceHarness& harness, const std::string& path)
-{
-    harness.manager.LoadAsync<OrvaneEngine::Model>(path);
-    if (!harness.SyncAll())
-        return nullptr;
-    return harness.manager.GetResource<OrvaneEngine::Model>(OrvaneEngine::Resource::FileName(path));
-}
-
 // Imports on this thread, leaving the meshes in the loaded queue, unfinished.
 inline void LoadUnfinished(ResourceHarness& harness, OrvaneEngine::Model& model, const std::string& path)
 {

@@ -86,7 +86,7 @@ struct Exported
         const auto fbx = dir.Path() / "Knight.fbx";
         if (!WriteFbx(fbx, scene))
             return;
-        model = LoadModel(harness, fbx.string());
+        model = harness.Load<Model>(fbx.string());
         if (model == nullptr)
             return;
         std::filesystem::create_directories(dir.Path() / "out");
@@ -106,7 +106,7 @@ TEST(NotFbx, ExportAndReadKeepEveryStoredField)
     EXPECT_EQ(written.substr(0, written.find('\n')), "Knight.fbx");
 
     ResourceHarness harness;
-    Model* read = LoadModel(harness, source.file);
+    Model* read = harness.Load<Model>(source.file);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetName(), "Knight.notfbx");
     EXPECT_EQ(Floats(read->GetGlobalInverse()), Floats(source.model->GetGlobalInverse()));
@@ -167,7 +167,7 @@ TEST(NotFbx, NumbersAreTheSameUnderACommaDecimalLocale)
 
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     ResourceHarness harness;
-    Model* read = LoadModel(harness, edited.string());
+    Model* read = harness.Load<Model>(edited.string());
     std::filesystem::create_directories(source.dir.Path() / "comma");
     if (read != nullptr)
         read->ExportAsNotFBX((source.dir.Path() / "comma").string() + "/");
@@ -208,7 +208,7 @@ TEST(NotFbx, IndexLinesHoldThreeAndAShortRunStartsNoFace)
     text.insert(text.find("--MeshDataBegin--"), "stray words\nmore of them\n");
     WriteBytes(file, text);
     ResourceHarness harness;
-    Model* model = LoadModel(harness, file.string());
+    Model* model = harness.Load<Model>(file.string());
     ASSERT_NE(model, nullptr);
     const Mesh* slab = harness.manager.GetResource<Mesh>("SlabCol");
     ASSERT_NE(slab, nullptr);
@@ -228,7 +228,7 @@ TEST(NotFbx, AChannelWithoutKeysKeepsTheNodeTransform)
     const auto file = dir.Path() / "Hand.notfbx";
     WriteBytes(file, HandFile("Arm", 3, {"0", "1", "2"}, 1, {"b0 0"}, 1, "1 b0 0  0  0  \n"));
     ResourceHarness harness;
-    Model* model = LoadModel(harness, file.string());
+    Model* model = harness.Load<Model>(file.string());
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetChannels().size(), 1u);
     const Mesh* arm = harness.manager.GetResource<Mesh>("Arm");
@@ -272,7 +272,7 @@ TEST(NotFbx, MalformedFilesAreRefusedWhole)
         WriteBytes(file, text);
         ResourceHarness harness;
         testing::internal::CaptureStdout();
-        Model* model = LoadModel(harness, file.string());
+        Model* model = harness.Load<Model>(file.string());
         const std::string output = testing::internal::GetCapturedStdout();
         ASSERT_NE(model, nullptr) << what;
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << what << ": " << output;
@@ -322,7 +322,7 @@ TEST(NotFbx, UnloadedMeshesAreLeftOutAndKeyPaddingIsZero)
         std::memset(text.data() + keys + k * 24 + 12, 0xAB, 4);
     WriteBytes(dir.Path() / "in" / "Knight.notfbx", text);
     ResourceHarness again;
-    Model* read = LoadModel(again, (dir.Path() / "in" / "Knight.notfbx").string());
+    Model* read = again.Load<Model>((dir.Path() / "in" / "Knight.notfbx").string());
     ASSERT_NE(read, nullptr);
     std::filesystem::create_directories(dir.Path() / "out");
     read->ExportAsNotFBX((dir.Path() / "out").string() + "/");

@@ -1,22 +1,23 @@
 #include "System/GameObjects/GameObject.h"
 #include "System/Graphics/ResourceManager.h"
 
+#include "Support/FactoryFixture.h"
 #include "Support/ResourceHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
 using namespace OrvaneEngine;
 using OrvaneTest::ResourceHarness;
+using OrvaneTest::World;
 
 namespace
 {
-
-
 // A resource whose path says how it behaves: "throw-load" and "throw-post" throw in that step.
 struct Probe : Resource
 {
@@ -53,7 +54,7 @@ struct PathOnly : Resource
 struct ReadyLog
 {
     std::vector<Resource*> ready;
-    void OnReady(ResourceReadyEvent* event) { ready.push_back(event->m_resource); }
+    void OnReady(ResourceReadyEvent* event) { ready.push_back(event->GetResource()); }
 };
 
 // A waiting object with its own event manager, and what it hears.
@@ -214,6 +215,77 @@ TEST(ResourceManager, UnloadingByNameAndEverything)
     harness.manager.LoadAsync<Probe>("c.png");
     ASSERT_TRUE(harness.SyncAll());
     EXPECT_EQ(forgotten.Heard(), 0u) << "unloading everything forgets the waiters";
+}
+
+// An announcement still queued when its resource is unloaded carries no resource.
+TEST(ResourceManager, AnAnnouncementQueuedPastItsResourceCarriesNone)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(ResourceManager&)> unload;
+    } cases[] = {
+        {"by name",
+         [](ResourceManager& m) {
+             ResourceToUnloadEvent<Probe> named("x.png");
+             m.HandleResourceToUnload(&named);
+         }},
+        {"everything", [](ResourceManager& m) { m.UnloadAllResource(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResourceHarness harness;
+        Waiter waiter;
+        harness.manager.WaitForLoadNotification(&waiter.object, "x.png");
+        harness.manager.LoadAsync<Probe>("Assets\\x.png");
+        ASSERT_TRUE(harness.SyncAll());
+        c.unload(harness.manager);
+        ASSERT_EQ(waiter.Heard(), 1u);
+        EXPECT_EQ(waiter.log.ready[0], nullptr);
+    }
+}
+
+// The objects a level change frees stop waiting; the new level's objects wait on.
+TEST(ResourceManager, ALevelChangeForgetsTheWaitsOfTheObjectsItFrees)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(GameObjectFactory&, const json&)> change;
+    } cases[] = {
+        {"loaded in place", [](GameObjectFactory& f, const json& level) { f.Deserialize(level, ""); }},
+        {"loaded aside and swapped in",
+         [](GameObjectFactory& f, const json& level) {
+             f.DeserializeAsync(level, "");
+             f.SwapBuffer();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResourceHarness harness;
+        World world;
+        world.factory.SetResourceManager(&harness.manager);
+        GameObject* leaving = world.Create();
+        json level;
+        world.factory.Serialize(level);
+        harness.manager.WaitForLoadNotification(leaving, "x.png");
+        c.change(world.factory, level);
+
+        GameObject* staying = world.factory.GetGameObject(0);
+        ASSERT_NE(staying, nullptr);
+        ReadyLog log;
+        EventListener listener;
+        listener.Register(staying->GetEventManager(), &log, &ReadyLog::OnReady);
+        harness.manager.WaitForLoadNotification(staying, "x.png");
+        Probe* probe = harness.Load<Probe>("Assets\\x.png");
+        ASSERT_NE(probe, nullptr);
+        staying->GetEventManager()->Update();
+        EXPECT_EQ(log.ready, std::vector<Resource*>{probe});
+        EXPECT_EQ(probe->GetReferenceCount(), 2) << "the new object's and this look-up's";
+        world.factory.ClearFactory();
+    }
 }
 
 TEST(ResourceManager, ThrowingLoadIsOneLineAndNeverHoldsTheLevel)

@@ -16,15 +16,7 @@ using ObjectHandle = ScriptFixture;
 
 std::string NullError(const std::function<void()>& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "";
+    return MessageOf<std::runtime_error>(call);
 }
 
 TEST_F(ObjectHandle, AnEmptyHandleAnswersNeutrally)
