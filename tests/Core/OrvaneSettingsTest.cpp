@@ -69,9 +69,9 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     Orvane& engine = *host.engine;
     EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().at("Enemy"), 1u);
     CollisionSystem& collision = *engine.GetSystem<CollisionSystem>();
-    EXPECT_EQ(collision.GetNumberOfLayers(), 2u);
-    EXPECT_EQ(collision.GetLayerMask(1), 1u);
-    EXPECT_EQ(collision.GetLayerName(1), "Walls");
+    EXPECT_EQ(collision.GetLayerCount(), 2u);
+    EXPECT_EQ(collision.GetLayers()[1], 1u);
+    EXPECT_EQ(collision.GetLayerNames()[1], "Walls");
     EXPECT_EQ(engine.GetSystem<AudioManager>()->GetMasterVolume(), 0.25f);
     EXPECT_EQ(engine.GetGraphics()->GetGamma(), 2.0f);
     EXPECT_FALSE(engine.GetGraphics()->GetIfBloomEnabled());
@@ -127,7 +127,7 @@ TEST(OrvaneSettings, BadSettingsFallBackToDefaults)
         EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("X"), c.tagsKept ? 1u : 0u) << c.text;
         EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("Default"), 1u);
         const bool valid = c.text[0] == '{' && c.text[1] == '"';
-        EXPECT_EQ(engine.GetSystem<CollisionSystem>()->GetNumberOfLayers(), valid ? 2u : 1u) << c.text;
+        EXPECT_EQ(engine.GetSystem<CollisionSystem>()->GetLayerCount(), valid ? 2u : 1u) << c.text;
         EXPECT_EQ(engine.GetSystem<AudioManager>()->GetMasterVolume(), valid ? 0.5f : 1.0f) << c.text;
         engine.StartGame();
         host.Ticks(2);

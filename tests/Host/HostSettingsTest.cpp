@@ -69,7 +69,7 @@ Seen Look(Orvane& engine)
     return {engine.GetGameObjectFactory().GetTagList().count("Enemy") == 1,
             map.count("Jump") == 1,
             map.count("Fire") == 1,
-            engine.GetSystem<CollisionSystem>()->GetNumberOfLayers(),
+            engine.GetSystem<CollisionSystem>()->GetLayerCount(),
             engine.GetSystem<AudioManager>()->GetMasterVolume(),
             engine.GetGraphics()->GetGamma()};
 }

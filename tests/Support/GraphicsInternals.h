@@ -80,6 +80,32 @@ struct GraphicsInternals
     static std::size_t QueuedCubes(const Graphics& g) { return g.m_debugCubes.Count(); }
     static std::vector<bool> CubeFlags(const Graphics& g) { return g.m_debugCubeFlags; }
     static std::size_t QueuedCircles(const Graphics& g) { return g.m_debugCircles.size(); }
+    static bool QueuedLineOnTop(const Graphics& g, std::size_t entry) { return g.m_debugLines.onTop[entry]; }
+    static std::vector<Vec3> QueuedCubeCorners(const Graphics& g, std::size_t entry)
+    {
+        const Vec3* points = g.m_debugCubes.Points(entry);
+        return std::vector<Vec3>(points, points + g.m_debugCubes.PointCount(entry));
+    }
+    static Vec3 QueuedCubeColour(const Graphics& g, std::size_t entry) { return g.m_debugCubes.Colour(entry); }
+    static bool QueuedCubeOnTop(const Graphics& g, std::size_t entry) { return g.m_debugCubes.onTop[entry]; }
+    // A queued circle as DrawCircle took it.
+    struct Circle
+    {
+        Vec3 centre;
+        Vec3 colour;
+        float radius;
+        int step;
+        float angle;
+        bool aroundX;
+        bool aroundY;
+        bool aroundZ;
+        bool onTop;
+    };
+    static Circle QueuedCircle(const Graphics& g, std::size_t entry)
+    {
+        const Graphics::DebugCircle& c = g.m_debugCircles[entry];
+        return {c.centre, c.colour, c.radius, c.step, c.angle, c.yz, c.xz, c.xy, g.m_debugCircleOnTop[entry]};
+    }
 };
 }
 

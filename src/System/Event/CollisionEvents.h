@@ -12,7 +12,14 @@ namespace OrvaneEngine
 class OGameObjectHandler;
 
 // Contact events travel on the own managers of the two objects of a pair. Without contact
-// data (a trigger was involved) the normal is zero and the point list empty.
+// data (a trigger sphere against a box) the normal is zero and the point list empty. The
+// points are world-space, in the order the pair test found them; is-trigger is the other
+// collider's flag.
+//
+// One object of a pair gets the contact's normal, the other its negation. Which way it
+// points for the receiver depends on the pair's kinds, and scripts rely on it:
+//   sphere-sphere, sphere-capsule, box-capsule: from the other object towards the receiver;
+//   sphere-box, box-box, and every pair with a mesh: from the receiver towards the other.
 
 class CollisionEnterEvent : public Event
 {

@@ -45,6 +45,15 @@ public:
     // Drops every list, stops every walk over them in progress, then ClearEvents().
     void ClearListeners();
 
+    // Whether a listener is listed for events of exactly T: the main thread's test before
+    // posting what nobody would hear.
+    template <typename T>
+    bool HasListeners() const
+    {
+        const unsigned int type = TypeIndexOf<TypeFamily::Event, T>();
+        return type < m_listeners.size() && !m_listeners[type].empty();
+    }
+
     // Posts a T built from args (nothing, its payload, or one T to copy); any thread.
     // The pointer names the queued event; posters never write through it.
     template <typename T, typename... Args>

@@ -553,27 +553,27 @@ void DynamicAabbTree::Clear()
         QueueFree(page, mFreeNodes);
 }
 
-DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line)
+DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line) const
 {
     Results out;
     RayCast(line, out);
     return out;
 }
 
-void DynamicAabbTree::RayCast(const OrvaneEngine::Line& line, Results& out)
+void DynamicAabbTree::RayCast(const OrvaneEngine::Line& line, Results& out) const
 {
     if (mRoot)
         CastRay(mRoot, line, RayLook(line), out);
 }
 
-DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box)
+DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box) const
 {
     Results out;
     Query(box, out);
     return out;
 }
 
-void DynamicAabbTree::Query(const AABB& box, Results& out)
+void DynamicAabbTree::Query(const AABB& box, Results& out) const
 {
     const Corners query(Min(box), Max(box));
     if (mRoot && !Separated(mRoot->mAabb, query))

@@ -59,19 +59,21 @@ public:
     // No leaves; every slot of every page free again, pages kept.
     void Clear();
 
+    // Box and ray queries only read the tree, so several threads may run them at once
+    // while nothing changes it.
     // Leaves whose boxes the whole (infinite) line hits; the value is the hit point's
     // projection on the direction, unsorted. Callers filter.
-    Results RayCast(const OrvaneEngine::Line& line);
+    Results RayCast(const OrvaneEngine::Line& line) const;
     // Leaves whose boxes overlap or touch `box`.
-    Results Query(const OrvaneEngine::AABB& box);
+    Results Query(const OrvaneEngine::AABB& box) const;
     // Leaves not outside the frustum; updates each visited node's plane hint.
     Results Query(const Frustum& frustum);
     // Overlapping leaf pairs within the tree.
     Pairs QuerySelfPairs();
     // The same answers appended to `out`, so that a caller who keeps one vector allocates
     // nothing per query.
-    void RayCast(const OrvaneEngine::Line& line, Results& out);
-    void Query(const OrvaneEngine::AABB& box, Results& out);
+    void RayCast(const OrvaneEngine::Line& line, Results& out) const;
+    void Query(const OrvaneEngine::AABB& box, Results& out) const;
     void Query(const Frustum& frustum, Results& out);
     void QuerySelfPairs(Pairs& out);
     // Appends the overlapping leaf pairs between two subtrees, of this or another tree.
@@ -82,6 +84,9 @@ public:
 
     // Appends a page and queues its 64 slots as free.
     void AddPage();
+
+    // Null for an empty tree; otherwise its box bounds every leaf.
+    Node* GetRoot() const { return mRoot; }
 
 private:
     Node* TakeNode();

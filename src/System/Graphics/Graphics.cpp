@@ -208,16 +208,25 @@ void Graphics::InitializeSystem()
 
 void Graphics::Update(float /*dt*/)
 {
-    RefreshTrees(false);
+    RefreshTreesAndSignal(false);
     m_updates.fetch_add(1);
-    m_updateFinished.store(true, std::memory_order_release);
 }
 
 void Graphics::EditorUpdate(float /*dt*/)
 {
-    RefreshTrees(true);
+    RefreshTreesAndSignal(true);
     ++m_editorUpdates;
-    m_updateFinished.store(true, std::memory_order_release);
+}
+
+void Graphics::RefreshTreesAndSignal(bool withStatic)
+{
+    // Render waits on the flag, so it is raised even when the refresh throws.
+    struct Signal
+    {
+        std::atomic<bool>& finished;
+        ~Signal() { finished.store(true, std::memory_order_release); }
+    } signal{m_updateFinished};
+    RefreshTrees(withStatic);
 }
 
 void Graphics::ClearBackground()

@@ -247,6 +247,7 @@ private:
     void FileRenderer(const MeshRenderer& renderer, bool toStatic, bool activeBoxOnly);
     void RefreshTree(DynamicAabbTree& tree, ProxyMap& proxies);
     void RefreshTrees(bool withStatic);
+    void RefreshTreesAndSignal(bool withStatic);
     void ClearTrees();
     // Null without a factory or past the pool.
     MeshRenderer* FindMeshRenderer(unsigned id);

@@ -117,8 +117,9 @@ void ShaderProgram::CreateShaderFromFile(const std::string& vertexFile, const st
         std::cout << (vertexRead ? fragmentPath : fragmentRead ? vertexPath : vertexPath + ", " + fragmentPath)
                   << "\nERROR::SHADER::FILE_NOT_SUCCESFULLY_READ" << std::endl;
     }
-    const std::string fragmentSource =
-        fragmentPrefix.empty() ? fragmentText : "#version 330\n" + fragmentPrefix + fragmentText;
+    const std::string fragmentSource = fragmentPrefix.empty() || fragmentText.empty()
+                                           ? fragmentText
+                                           : "#version 330\n" + fragmentPrefix + fragmentText;
 
     const GLuint vertex = CompileChecked(GL_VERTEX_SHADER, vertexSource, "VERTEX", vertexPath);
     const GLuint fragment = CompileChecked(GL_FRAGMENT_SHADER, fragmentSource, "FRAGMENT", fragmentPath);
@@ -154,61 +155,75 @@ void ShaderProgram::DestroyShader() const
 
 int ShaderProgram::Location(const std::string& name) const
 {
+    // -1 for a program never built: asking GL about program 0 would raise an error.
+    if (m_programId == 0)
+        return -1;
     return glGetUniformLocation(m_programId, name.c_str());
 }
 
 void ShaderProgram::SetVec2(const std::string& name, const Vec2& value) const
 {
-    glUniform2fv(Location(name), 1, &value.x);
+    if (const int at = Location(name); at >= 0)
+        glUniform2fv(at, 1, &value.x);
 }
 
 void ShaderProgram::SetVec2(const std::string& name, float x, float y) const
 {
-    glUniform2f(Location(name), x, y);
+    if (const int at = Location(name); at >= 0)
+        glUniform2f(at, x, y);
 }
 
 void ShaderProgram::SetVec3(const std::string& name, const Vec3& value) const
 {
-    glUniform3fv(Location(name), 1, &value.x);
+    if (const int at = Location(name); at >= 0)
+        glUniform3fv(at, 1, &value.x);
 }
 
 void ShaderProgram::SetVec3(const std::string& name, float x, float y, float z) const
 {
-    glUniform3f(Location(name), x, y, z);
+    if (const int at = Location(name); at >= 0)
+        glUniform3f(at, x, y, z);
 }
 
 void ShaderProgram::SetVec4(const std::string& name, const Vec4& value) const
 {
-    glUniform4fv(Location(name), 1, &value.x);
+    if (const int at = Location(name); at >= 0)
+        glUniform4fv(at, 1, &value.x);
 }
 
 void ShaderProgram::SetVec4(const std::string& name, float x, float y, float z, float w) const
 {
-    glUniform4f(Location(name), x, y, z, w);
+    if (const int at = Location(name); at >= 0)
+        glUniform4f(at, x, y, z, w);
 }
 
 void ShaderProgram::SetMat3(const std::string& name, const Mat3x3& value) const
 {
-    glUniformMatrix3fv(Location(name), 1, GL_FALSE, value.m);
+    if (const int at = Location(name); at >= 0)
+        glUniformMatrix3fv(at, 1, GL_FALSE, value.m);
 }
 
 void ShaderProgram::SetMat4(const std::string& name, const Mat4x4& value) const
 {
-    glUniformMatrix4fv(Location(name), 1, GL_FALSE, value.m);
+    if (const int at = Location(name); at >= 0)
+        glUniformMatrix4fv(at, 1, GL_FALSE, value.m);
 }
 
 void ShaderProgram::SetBool(const std::string& name, bool value) const
 {
-    glUniform1i(Location(name), value ? 1 : 0);
+    if (const int at = Location(name); at >= 0)
+        glUniform1i(at, value ? 1 : 0);
 }
 
 void ShaderProgram::SetInt(const std::string& name, int value) const
 {
-    glUniform1i(Location(name), value);
+    if (const int at = Location(name); at >= 0)
+        glUniform1i(at, value);
 }
 
 void ShaderProgram::SetFloat(const std::string& name, float value) const
 {
-    glUniform1f(Location(name), value);
+    if (const int at = Location(name); at >= 0)
+        glUniform1f(at, value);
 }
 }

@@ -75,7 +75,10 @@ using HandleRemovers = TypeList<Rigidbody, MeshRenderer, BoxCollider, SphereColl
 template <typename T>
 std::string Entry(const char* verb)
 {
-    return std::string(verb) + kName<T>;
+    // Appended in place: g++ 12 misreads the inlined concatenation as writing past the string.
+    std::string name(verb);
+    name.append(kName<T>);
+    return name;
 }
 
 // The component entries of a class whose instances are Self (GameObject or the handle).

@@ -55,6 +55,17 @@ TEST_F(EventManagerTest, UnlistenedEventIsReleasedInTheSameUpdate)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(EventManagerTest, ListenersAreKnownByExactType)
+{
+    EXPECT_FALSE(manager.HasListeners<PingEvent>());
+    a.listener.Register(&manager, &a, &Probe::Ping);
+    EXPECT_TRUE(manager.HasListeners<PingEvent>());
+    EXPECT_FALSE(manager.HasListeners<PongEvent>());
+    EXPECT_FALSE(manager.HasListeners<DerivedPingEvent>()) << "delivery never goes by base class";
+    manager.DeregisterListener(&a.listener);
+    EXPECT_FALSE(manager.HasListeners<PingEvent>());
+}
+
 TEST_F(EventManagerTest, RegistrationCountDecidesCallsPerEvent)
 {
     struct Case

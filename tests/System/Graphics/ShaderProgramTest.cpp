@@ -49,6 +49,14 @@ TEST(ShaderProgram, CompileFailuresLeaveNoProgramAndPrintTheSource)
 TEST(ShaderProgram, SettersActOnTheProgramInUseAndCopiesShareIt)
 {
     ASSERT_GL_CONTEXT();
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    const ShaderProgram unbuilt;
+    unbuilt.SetFloat("level", 1.0f);
+    unbuilt.SetMat4("model", Mat4x4());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a program never built ignores its setters";
+
     ShaderProgram program;
     EXPECT_EQ(program.GetName(), "Shaders");
     program.CreateShader(kVertex, kFragment);
