@@ -3,7 +3,7 @@
 #include "Components/FSM.h"
 #include "System/General/FSMSystem.h"
 
-#include "Support/ScriptFixture.h"
+#include "Support/StateMachineFixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,22 +16,9 @@ namespace
 const char* const kTwoStates = R"({"Scripts": ["Idle.lua", "Walk.lua"], "StateNameList": ["Idle", "Walk"],
     "NameMap": {"Idle": "Idle.lua", "Walk": "Walk.lua"}, "StartState": "Idle"})";
 
-class StateMachines : public ScriptFixture
+class StateMachines : public StateMachineFixture
 {
 protected:
-    StateMachines()
-    {
-        system.SetGameObjectFactory(&factory);
-        system.SetScriptLibrary(scripts.GetScriptList());
-        factory.SetFSMSystem(&system);
-        GameObject* object = Make("machine");
-        object->AddComponent<FSM>();
-        fsm = object->GetComponent<FSM>();
-        AttachStep(factory, *fsm);
-    }
-    // The machines go while their system is there.
-    ~StateMachines() override { factory.ClearFactory(); }
-
     // What the editing and running print, with the code of what it throws.
     template <typename Call>
     std::string Output(Call&& call)
@@ -53,9 +40,6 @@ protected:
         }
         return {0, ""};
     }
-
-    FSMSystem system;
-    FSM* fsm = nullptr;
 };
 
 TEST_F(StateMachines, ADocumentGivesIndicesAndNoStateRecords)
@@ -183,8 +167,7 @@ class RunningStateMachines : public StateMachines
 protected:
     RunningStateMachines()
     {
-        system.UseScriptState(L, LuaRef::Global(L, "GameObjects"), LuaRef::Global(L, "createSubEnvironment"),
-                              LuaRef::Global(L, "loadScriptAsMember"));
+        UseScriptState();
         EXPECT_EQ(Run("log = {}"), "");
         WriteScript("Idle.lua", R"(
             local function note(what) log[#log + 1] = 'Idle.' .. what end

@@ -30,13 +30,7 @@ TEST(ResourceLoading, TheEngineFinishesEveryKindInPlayedFrames)
     WriteSolidPng(work / "Assets" / "art" / "wall.png", 8, 8, {90, 90, 90, 255});
     WriteBytes(work / "Assets" / "art" / "floor.dds",
                MakeDds("DXT1", 16, 16, 5, 128, SolidDxt("DXT1", 16, 16, 5, {10, 200, 10, 255})));
-    WriteBytes(work / "Materials" / "wall.mat",
-               json{{"Ambient", {{"x", 1}, {"y", 1}, {"z", 1}}},
-                    {"Diffuse", {{"x", 1}, {"y", 1}, {"z", 1}}},
-                    {"Specular", {{"x", 0}, {"y", 0}, {"z", 0}}},
-                    {"Shine", 4},
-                    {"TexturePath", ""}}
-                   .dump(4));
+    WriteMaterial(work / "Materials" / "wall.mat", 1.0f, 4);
     FbxScene scene;
     scene.meshes.push_back(GridMesh(2, 2, "Stone_Rough"));
     scene.nodes.push_back({"Pillar", -1, {}, 0});

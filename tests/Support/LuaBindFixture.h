@@ -164,12 +164,28 @@ inline void Register(lua_State* L)
         .EndClass()
         .BeginClass<Empty>("Empty")
         .EndClass()
+        .BeginClass<std::vector<int>>("VectorInt")
+        .AddConstructor<>()
+        .AddFunction("PushBack", +[](std::vector<int>& v, int e) { v.push_back(e); })
+        .AddElement("At", +[](const std::vector<int>& v, unsigned i) -> std::size_t {
+            (void)v.at(i);
+            return i;
+        })
+        .EndClass()
         .BeginClass<std::vector<Vec>>("VectorVec3")
         .AddConstructor<>()
         .AddFunction("Size", +[](const std::vector<Vec>& v) { return static_cast<unsigned>(v.size()); })
         .AddFunction("PushBack", +[](std::vector<Vec>* v, const Vec& e) { v->push_back(e); })
-        .AddFunction("At", +[](std::vector<Vec>& v, unsigned i) -> Vec& { return v.at(i); })
-        .AddFunction("Front", +[](std::vector<Vec>& v) -> Vec& { return v.front(); })
+        .AddElement("At", +[](const std::vector<Vec>& v, unsigned i) -> std::size_t {
+            (void)v.at(i); // the library's own range error
+            return i;
+        })
+        .AddElement("Front", +[](const std::vector<Vec>& v) -> std::size_t {
+            if (v.empty())
+                throw std::out_of_range("front() of an empty vector");
+            return 0;
+        })
+        .AddFunction("PopBack", +[](std::vector<Vec>& v) { v.pop_back(); })
         .EndClass()
         .BeginNamespace("Game")
         .AddFunction("Collider", +[]() { return &g_world->collider; })

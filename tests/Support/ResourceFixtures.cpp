@@ -2,6 +2,7 @@
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
+#include <nlohmann/json.hpp>
 #include <sndfile.h>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -253,6 +254,16 @@ bool WriteFbx(const std::filesystem::path& path, const FbxScene& wanted)
     std::filesystem::create_directories(path.parent_path());
     Assimp::Exporter exporter;
     return exporter.Export(&scene, "fbxa", path.string()) == aiReturn_SUCCESS;
+}
+
+void WriteMaterial(const std::filesystem::path& path, float diffuseRed, float shine)
+{
+    WriteBytes(path, nlohmann::json{{"Ambient", {{"x", 1}, {"y", 1}, {"z", 1}}},
+                                    {"Diffuse", {{"x", diffuseRed}, {"y", 1}, {"z", 1}}},
+                                    {"Specular", {{"x", 0}, {"y", 0}, {"z", 0}}},
+                                    {"Shine", shine},
+                                    {"TexturePath", ""}}
+                         .dump(4));
 }
 
 void WriteWav(const std::filesystem::path& path, int frames, int rate)

@@ -68,6 +68,10 @@ bool WriteFbx(const std::filesystem::path& path, const FbxScene& scene);
 // A grid of quads in the XY plane, two triangles each.
 FbxMesh GridMesh(int quadsX, int quadsY, const std::string& material);
 
+// A material file without texture: white ambient, black specular, the given diffuse red
+// (green and blue 1) and shine.
+void WriteMaterial(const std::filesystem::path& path, float diffuseRed, float shine);
+
 // A mono 16-bit WAV of a sine.
 void WriteWav(const std::filesystem::path& path, int frames, int rate);
 

@@ -36,6 +36,24 @@ void* NewTagged(lua_State* L, const ClassInfo& cls, std::size_t size)
     return block;
 }
 
+ElementLink* LinkOf(Instance* instance)
+{
+    return reinterpret_cast<ElementLink*>(instance + 1);
+}
+
+// The element an element reference designates now, through its container.
+void* FindElement(lua_State* L, int index, Instance* instance)
+{
+    const ElementLink* link = LinkOf(instance);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, link->container);
+    void* container = ToObject(L, lua_gettop(L), *link->containerClass, Access::Value);
+    lua_pop(L, 1);
+    void* element = link->locate(container, link->index);
+    if (!element)
+        throw ArgumentError(index, "invalid vector<T> subscript");
+    return element;
+}
+
 std::string ExpectedName(const ClassInfo& want, Access access)
 {
     return (access == Access::Mutable || access == Access::Pointer ? "non-const " : "") + want.name;
@@ -53,6 +71,7 @@ Instance* NewInstance(lua_State* L, const ClassInfo& cls, std::size_t size, std:
     instance->destroy = nullptr;
     instance->isConst = false;
     instance->expired = false;
+    instance->element = false;
     return instance;
 }
 
@@ -65,6 +84,27 @@ void PushReference(lua_State* L, const ClassInfo& cls, const void* object, bool 
     instance->destroy = nullptr;
     instance->isConst = isConst;
     instance->expired = false;
+    instance->element = false;
+}
+
+void PushElement(lua_State* L, int containerIndex, const ClassInfo& cls, std::size_t index,
+                 void* (*locate)(void*, std::size_t), const ClassInfo& containerClass)
+{
+    containerIndex = lua_absindex(L, containerIndex);
+    const bool isConst = IsConstInstance(L, containerIndex);
+    auto* instance = static_cast<Instance*>(NewTagged(L, cls, sizeof(Instance) + sizeof(ElementLink)));
+    instance->object = nullptr;
+    instance->destroy = nullptr;
+    instance->isConst = isConst;
+    instance->expired = false;
+    instance->element = false; // until the link holds its container
+    ElementLink* link = LinkOf(instance);
+    link->containerClass = &containerClass;
+    link->index = index;
+    link->locate = locate;
+    lua_pushvalue(L, containerIndex);
+    link->container = luaL_ref(L, LUA_REGISTRYINDEX);
+    instance->element = true;
 }
 
 void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
@@ -79,7 +119,11 @@ void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
     auto* instance = static_cast<Instance*>(lua_touserdata(L, index));
     void* object = instance->object;
     if (!object)
-        throw ArgumentError(index, (instance->expired ? "an expired " : "a collected ") + cls->name + " used");
+    {
+        if (!instance->element)
+            throw ArgumentError(index, (instance->expired ? "an expired " : "a collected ") + cls->name + " used");
+        object = FindElement(L, index, instance);
+    }
     if (instance->isConst && (access == Access::Mutable || access == Access::Pointer))
         Expected(L, index, ExpectedName(want, access));
     for (; cls; cls = cls->base)
@@ -128,6 +172,12 @@ int CollectInstance(lua_State* L)
     if (!ClassAt(L, 1))
         return 0;
     auto* instance = static_cast<Instance*>(lua_touserdata(L, 1));
+    if (instance->element)
+    {
+        instance->element = false;
+        luaL_unref(L, LUA_REGISTRYINDEX, LinkOf(instance)->container);
+        return 0;
+    }
     if (auto destroy = instance->destroy)
     {
         void* object = instance->object;

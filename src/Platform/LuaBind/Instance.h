@@ -13,10 +13,21 @@ namespace OrvaneEngine::LuaBind::Detail
 // lives in the same block, after the head; a reference points elsewhere.
 struct Instance
 {
-    void* object;
+    void* object;           // null for an element reference, which finds it at every use
     void (*destroy)(void*); // set once a Lua-owned copy is constructed
     bool isConst;
     bool expired; // a reference the engine has withdrawn (ExpiringRef)
+    bool element; // an element reference: an ElementLink follows the head
+};
+
+// How an element reference finds its element: the container it keeps alive (a registry
+// reference to the container's userdata) and the element's index in it.
+struct ElementLink
+{
+    int container;
+    const ClassInfo* containerClass;
+    std::size_t index;
+    void* (*locate)(void* container, std::size_t index); // null when there is no such element
 };
 
 // What a C++ parameter accepts.
@@ -35,6 +46,11 @@ Instance* NewInstance(lua_State* L, const ClassInfo& cls, std::size_t size, std:
 
 // Pushes a non-owning reference to object (nil when null).
 void PushReference(lua_State* L, const ClassInfo& cls, const void* object, bool isConst);
+
+// Pushes a reference to element index of the container at containerIndex (of class
+// containerClass), read-only when the container is.
+void PushElement(lua_State* L, int containerIndex, const ClassInfo& cls, std::size_t index,
+                 void* (*locate)(void*, std::size_t), const ClassInfo& containerClass);
 
 // The object at index seen as a `want` (through the base chain), or null for
 // nil when access allows it. Throws ArgumentError otherwise.
@@ -68,7 +84,8 @@ void PushCopy(lua_State* L, V&& value)
 // True for a read-only reference.
 bool IsConstInstance(lua_State* L, int index);
 
-// __gc of every bound class: destroys a Lua-owned copy. It touches nothing
-// but the object, so it may run on any thread that runs the collector.
+// __gc of every bound class: destroys a Lua-owned copy, or lets an element
+// reference's container go. It touches no engine object, so it may run on any
+// thread that runs the collector.
 int CollectInstance(lua_State* L);
 } // namespace OrvaneEngine::LuaBind::Detail

@@ -167,11 +167,6 @@ void Clear(lua_State* L, int index, const char* name)
     lua_setfield(L, index, name); // the internal tables have no metatable
 }
 
-bool IsMetamethodName(const char* name)
-{
-    return name[0] == '_' && name[1] == '_';
-}
-
 bool IsOwnMetaField(const char* name)
 {
     return !std::strcmp(name, "__index") || !std::strcmp(name, "__newindex") || !std::strcmp(name, "__gc") ||

@@ -23,6 +23,11 @@ struct Accessor
     unsigned char data[32]; // read with memcpy: userdata is only 8-aligned
 };
 
+inline bool IsMetamethodName(const char* name)
+{
+    return name[0] == '_' && name[1] == '_';
+}
+
 LuaRef OpenNamespace(const LuaRef& parent, const char* name);
 
 struct ClassTables

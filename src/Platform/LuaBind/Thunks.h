@@ -3,11 +3,13 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 #include "Platform/LuaBind/Invoke.h"
 #include "Platform/LuaBind/LuaRef.h"
+#include "Platform/LuaBind/Signature.h"
 #include "Platform/LuaBind/Stack.h"
 
 // The C functions that Lua calls for bound entries. Each reads the bound C++
@@ -43,6 +45,33 @@ int Finish(lua_State* L, Call&& call)
         PushResult<R>(L, call());
         return 1;
     }
+}
+
+// As Finish, for a call on the receiver at index 1: a result that designates the receiver
+// itself (a member returning *this) pushes the receiver's userdata again instead of a new
+// reference into it, so the result keeps a Lua-owned receiver alive and compares equal to it.
+template <class R, class Self, class Call>
+int FinishOnSelf(lua_State* L, Self* self, Call&& call)
+{
+    using D = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<R>>>;
+    constexpr bool kMayBeSelf = (std::is_lvalue_reference_v<R> || std::is_pointer_v<R>) && !kIsBuiltin<D> &&
+                                !std::is_void_v<D> && std::is_base_of_v<D, std::remove_cv_t<Self>>;
+    if constexpr (kMayBeSelf)
+    {
+        decltype(auto) result = call();
+        const void* address;
+        if constexpr (std::is_pointer_v<R>)
+            address = result;
+        else
+            address = std::addressof(result);
+        if (address == static_cast<const void*>(static_cast<const D*>(self)))
+            lua_pushvalue(L, 1);
+        else
+            PushResult<R>(L, result);
+        return 1;
+    }
+    else
+        return Finish<R>(L, static_cast<Call&&>(call));
 }
 
 // A capture-less lambda or a function pointer, as a plain function pointer.
@@ -93,6 +122,17 @@ struct FreeFunction<R (*)(A...)>
     static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
 };
 
+template <class T>
+T* SelfAddress(T* self)
+{
+    return self;
+}
+template <class T>
+T* SelfAddress(T& self)
+{
+    return &self;
+}
+
 // A free function bound as a member: the object first, never nil.
 template <class Fn>
 struct SelfFunction;
@@ -103,8 +143,9 @@ struct SelfFunction<R (*)(S, A...)>
     static int Call(lua_State* L, std::index_sequence<I...>)
     {
         auto fn = Upvalue<R (*)(S, A...)>(L);
-        return Finish<R>(
-            L, [&]() -> R { return fn(SelfArg<S>::Get(L, 1), Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
+        decltype(auto) self = SelfArg<S>::Get(L, 1);
+        return FinishOnSelf<R>(L, SelfAddress(self),
+                               [&]() -> R { return fn(self, Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
     }
     static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
 };
@@ -119,8 +160,8 @@ struct MemberFunction
         auto method = Upvalue<M>(L);
         auto* self =
             static_cast<Self*>(ToObject(L, 1, ClassOf<T>(), Const ? Access::Value : Access::Mutable));
-        return Finish<R>(
-            L, [&]() -> R { return (self->*method)(Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
+        return FinishOnSelf<R>(
+            L, self, [&]() -> R { return (self->*method)(Arg<A>::Get(L, static_cast<int>(I) + 2)...); });
     }
     static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
 };
@@ -137,6 +178,11 @@ struct MemberTraits<R (C::*)(A...)>
     using Rebind = R (T::*)(A...);
     template <class T>
     using Thunk = MemberFunction<Rebind<T>, T, false, R, A...>;
+    static void Fill(RecordEntry& entry)
+    {
+        entry.parameters = ParameterTypes<A...>();
+        entry.result = ResultType<R>();
+    }
 };
 template <class C, class R, class... A>
 struct MemberTraits<R (C::*)(A...) const>
@@ -146,6 +192,12 @@ struct MemberTraits<R (C::*)(A...) const>
     using Rebind = R (T::*)(A...) const;
     template <class T>
     using Thunk = MemberFunction<Rebind<T>, T, true, R, A...>;
+    static void Fill(RecordEntry& entry)
+    {
+        entry.parameters = ParameterTypes<A...>();
+        entry.result = ResultType<R>();
+        entry.isConst = true;
+    }
 };
 template <class C, class R, class... A>
 struct MemberTraits<R (C::*)(A...) noexcept> : MemberTraits<R (C::*)(A...)>
@@ -154,6 +206,36 @@ struct MemberTraits<R (C::*)(A...) noexcept> : MemberTraits<R (C::*)(A...)>
 template <class C, class R, class... A>
 struct MemberTraits<R (C::*)(A...) const noexcept> : MemberTraits<R (C::*)(A...) const>
 {
+};
+
+// Where an element reference finds its element: null once the container has none there.
+template <class C>
+void* LocateElement(void* container, std::size_t index)
+{
+    auto& elements = *static_cast<C*>(container);
+    return index < elements.size() ? static_cast<void*>(&elements[index]) : nullptr;
+}
+
+// An element of the container C at index 1, named by position(container, args...).
+template <class C, class... A>
+struct ElementFunction
+{
+    using Position = std::size_t (*)(const C&, A...);
+
+    template <std::size_t... I>
+    static int Call(lua_State* L, std::index_sequence<I...>)
+    {
+        auto position = Upvalue<Position>(L);
+        const auto& container = *static_cast<const C*>(ToObject(L, 1, ClassOf<C>(), Access::Value));
+        const std::size_t index = position(container, Arg<A>::Get(L, static_cast<int>(I) + 2)...);
+        using E = typename C::value_type;
+        if constexpr (kIsBuiltin<E>)
+            Stack<E>::Push(L, container[index]);
+        else
+            PushElement(L, 1, ClassOf<E>(), index, &LocateElement<C>, ClassOf<C>());
+        return 1;
+    }
+    static int Body(lua_State* L) { return Call(L, std::index_sequence_for<A...>{}); }
 };
 
 // Calling the class table: the arguments from index 2 (1 is the table),

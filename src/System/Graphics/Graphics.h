@@ -100,6 +100,14 @@ public:
     void SetSkyboxEnabled(bool on) { m_skyboxEnabled = on; }
     Vec3 GetSkyboxTint() const { return m_skyboxTint; }
     void SetSkyboxTint(Vec3 tint) { m_skyboxTint = tint; }
+    bool GetIfRangedBasedFog() const { return m_fogRangedBased; }
+    void SetIfRangedBasedFog(bool on) { m_fogRangedBased = on; }
+    int GetFogOperator() const { return m_fogOperator; }
+    void SetFogOperator(int op) { m_fogOperator = op; }
+    float GetFogDensity() const { return m_fogDensity; }
+    void SetFogDensity(float density) { m_fogDensity = density; }
+    Vec4 GetFogColour() const { return m_fogColour; }
+    void SetFogColour(const Vec4& colour) { m_fogColour = colour; }
 
     // Slot 0 is the main skybox, slot 1 the one blended in; other slots change nothing.
     // Setting or emptying a slot forgets the name it was waiting for.

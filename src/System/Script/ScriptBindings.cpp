@@ -1,6 +1,5 @@
-// The order the script interface is built in. Registrations without a body yet are the
-// rest of the interface, which comes with its own work: until then a script entry whose
-// class or namespace is not registered fails as a script error.
+// The order the script interface is built in. Each registration adds the entries whose engine
+// operations exist; the others come with the work that builds those operations.
 #include "System/Script/ScriptBindings.h"
 
 #include "Core/OEGORef.h"
@@ -10,7 +9,6 @@
 
 namespace OrvaneEngine
 {
-class RayCastHit;
 
 void ScriptManager::RegisterScriptBindings(lua_State* L)
 {
@@ -44,27 +42,4 @@ void ScriptManager::RegisterScriptBindings(lua_State* L)
     RegisterGUIObjectBindings(L);
     RegisterDecalBindings(L);
 }
-
-// Not registered yet.
-void RegisterTransformBindings(lua_State*) {}
-void RegisterInputBindings(lua_State*) {}
-void RegisterColorBindings(lua_State*) {}
-void RegisterRigidbodyBindings(lua_State*) {}
-void RegisterCameraBindings(lua_State*) {}
-void RegisterColliderBindings(lua_State*) {}
-void RegisterLightBindings(lua_State*) {}
-void RegisterEffectBindings(lua_State*) {}
-void RegisterSystemBindings(lua_State*) {}
-void RegisterMeshRendererBindings(lua_State*) {}
-void RegisterAnimationBindings(lua_State*) {}
-void RegisterGameBindings(lua_State*) {}
-void RegisterAudioBindings(lua_State*) {}
-void RegisterTextRendererBindings(lua_State*) {}
-template <typename T>
-void RegisterVectorBindings(lua_State*)
-{
-}
-void RegisterPhysicsBindings(lua_State*) {}
-void RegisterGUIObjectBindings(lua_State*) {}
-void RegisterDecalBindings(lua_State*) {}
 }

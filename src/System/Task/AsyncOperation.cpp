@@ -1,5 +1,7 @@
 #include "System/Task/AsyncOperation.h"
 
+#include "Core/BuildKind.h"
+
 #include <algorithm>
 
 namespace OrvaneEngine
@@ -28,7 +30,8 @@ void AsyncOperation::Reset()
     m_proceed.exchange(false);
     m_done.exchange(false);
     m_objectsLoaded = false;
-    m_progress = 1.0f;
+    // The library reports its load as nearly done from the start; the game counts up.
+    m_progress = IsGameBuild() ? 0.0f : 1.0f;
 }
 
 void AsyncOperation::SwapThread(std::thread& other)

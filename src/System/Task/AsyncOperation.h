@@ -26,7 +26,8 @@ public:
     void Proceed() { m_proceed.exchange(true); }
     void SetIfProceed(bool value) { m_proceed.exchange(value); }
 
-    // Back to loading resources, for the next load.
+    // Back to loading resources, for the next load: not done, no proceed, objects not read,
+    // and progress 1 in the library but 0 in the game program.
     void Reset();
     void SwapThread(std::thread& other);
     void SetComplete() {}

@@ -127,6 +127,58 @@ TEST_F(LuaBindClass, VectorClass)
                                                                                        "(which is 1)");
 }
 
+TEST_F(LuaBindClass, AResultThatIsTheReceiverIsTheReceiversOwnUserdata)
+{
+    EXPECT_EQ(Run(R"(
+        local a = Math.Vec3(1, 2, 3)
+        assert(rawequal(a:AddOn(Math.Vec3(1, 1, 1)), a))
+        local c = Game.Collider()
+        assert(rawequal(c:Self(), c))
+        assert(not rawequal(c:GetOBB(), c))
+        -- only the receiver, as a temporary, holds the result's object
+        kept = Math.Vec3(1, 2, 3):AddOn(Math.Vec3(1, 1, 1))
+    )"),
+              "");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    ExpectValues({{"kept.x", "2.0"}, {"kept:Sum()", "9.0"}});
+}
+
+TEST_F(LuaBindClass, ElementReferencesFollowTheirVector)
+{
+    EXPECT_EQ(Run(R"(
+        local v = VectorVec3()
+        v:PushBack(Math.Vec3(1, 2, 3))
+        local first = v:At(0)
+        for i = 1, 100 do v:PushBack(Math.Vec3(i, i, i)) end -- the storage moves
+        assert(first.x == 1 and first:Sum() == 6)
+        first.y = 20
+        assert(v:At(0).y == 20 and v:Front().y == 20)
+        assert(rawequal(first:AddOn(Math.Vec3(1, 0, 0)), first) and v:At(0).x == 2)
+        last = v:At(100)
+        assert(last.z == 100)
+        v:PopBack()
+        -- an element reference is all that holds its vector
+        kept = (function()
+            local w = VectorVec3()
+            w:PushBack(Math.Vec3(4, 5, 6))
+            return w:Front()
+        end)()
+        local ints = VectorInt()
+        ints:PushBack(7)
+        assert(math.type(ints:At(0)) == "integer" and ints:At(0) == 7)
+        assert(Game.Points():At(1).y == 5)
+    )"),
+              "");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    ExpectValues({{"kept.z", "6.0"}, {"kept:Sum()", "15.0"}});
+    ExpectRuns({
+        {"return last.x", "test:1: bad argument #1 to '__index' (invalid vector<T> subscript)"},
+        {"return last:Sum()", "test:1: calling 'Sum' on bad self (invalid vector<T> subscript)"},
+        {"Math.Vec3.Dot(Math.Vec3(1, 1, 1), last)", "test:1: bad argument #2 to 'Dot' (invalid vector<T> subscript)"},
+    });
+}
+
 TEST_F(LuaBindClass, ConstReferencesAllowOnlyConstUse)
 {
     ExpectRuns({

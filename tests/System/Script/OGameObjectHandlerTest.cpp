@@ -124,8 +124,9 @@ TEST_F(ObjectHandle, ScriptsSeeTheHandlesAndReferences)
     });
     EXPECT_NE(Run("empty:FindChildByName('x')").find("Object in script is null!"), std::string::npos);
     EXPECT_NE(Run("empty:Parent()").find("Object in script is null!"), std::string::npos);
-    // The classes of later registrations fail as script errors until they are there.
-    EXPECT_NE(Run("object:GetTransform()").find("is not registered"), std::string::npos);
+    // The component classes come with later registrations and are all in place by now.
+    ExpectValues({{"object:GetTransform():Owner():GetName() == object:GetName()", "true"},
+                  {"valid:GetTransform():ID() == object:GetTransform():ID()", "true"}});
 }
 
 TEST_F(ObjectHandle, TheOtherObjectOfACollision)

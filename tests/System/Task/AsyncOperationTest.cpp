@@ -1,5 +1,6 @@
 #include "System/Task/AsyncOperation.h"
 
+#include "Support/ScopedBuildKind.h"
 #include "Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,26 @@ TEST(AsyncOperation, InitializeAndReset)
     EXPECT_TRUE(operation.GetIfProceed());
     operation.SetIfProceed(false);
     EXPECT_FALSE(operation.GetIfProceed());
+}
+
+TEST(AsyncOperation, ResetProgressDependsOnTheDeliverable)
+{
+    const struct
+    {
+        OrvaneEngine::BuildKind kind;
+        float stored, reported;
+    } cases[] = {{OrvaneEngine::BuildKind::SharedLibrary, 1.0f, 0.9f}, {OrvaneEngine::BuildKind::GameProgram, 0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        OrvaneTest::ScopedBuildKind kind(c.kind);
+        AsyncOperation operation;
+        operation.SetObjectsLoaded(true);
+        operation.SetProgress(0.5f);
+        operation.Reset();
+        EXPECT_FLOAT_EQ(operation.GetProgress(), c.reported);
+        operation.SetObjectsLoaded(true);
+        EXPECT_FLOAT_EQ(operation.GetProgress(), c.stored);
+    }
 }
 
 TEST(AsyncOperation, ReportedProgress)

@@ -1,0 +1,113 @@
+// The component classes besides Transform, ScriptComponent, FSM and the audio components, with the
+// namespaces of their subsystems (Particle, Physics). Each class is in place with its base, so that the
+// GameObject getters hand out instances whose Component members work; a class gains its own
+// members as its subsystem builds the operations they reach.
+#include "System/Script/ScriptBindings.h"
+
+#include "Components/Animation.h"
+#include "Components/BoxCollider.h"
+#include "Components/Camera.h"
+#include "Components/CapsuleCollider.h"
+#include "Components/CharacterController.h"
+#include "Components/Decal.h"
+#include "Components/DirectionalLight.h"
+#include "Components/GUIObject.h"
+#include "Components/LineRenderer.h"
+#include "Components/MeshRenderer.h"
+#include "Components/ParticleEmitter.h"
+#include "Components/PointLight.h"
+#include "Components/Rigidbody.h"
+#include "Components/SphereCollider.h"
+#include "Components/TextRenderer.h"
+#include "Components/TrailRenderer.h"
+#include "Platform/LuaBind/LuaBind.h"
+
+namespace OrvaneEngine
+{
+namespace
+{
+// The emitter type of a particle emitter.
+constexpr int kSpherical = 0;
+
+LuaBind::Namespace Global(lua_State* L)
+{
+    return LuaBind::GetGlobalNamespace(L);
+}
+}
+
+void RegisterRigidbodyBindings(lua_State* L)
+{
+    Global(L).DeriveClass<Rigidbody, Component>("Rigidbody");
+}
+
+void RegisterCameraBindings(lua_State* L)
+{
+    Global(L)
+        .DeriveClass<Camera, Component>("Camera")
+        .AddFunction("FOV", &Camera::GetFOV)
+        .AddFunction("Near", &Camera::GetNearDistance)
+        .AddFunction("Far", &Camera::GetFarDistance)
+        .AddFunction("GetBlur", &Camera::GetBlur)
+        .AddFunction("GetRenderOrder", &Camera::GetRenderOrder)
+        .AddFunction("SetupFrameBuffers", &Camera::SetupFrameBuffers);
+}
+
+void RegisterColliderBindings(lua_State* L)
+{
+    const LuaBind::Namespace global = Global(L);
+    global.DeriveClass<BoxCollider, Component>("BoxCollider");
+    global.BeginClass<SphereCollider>("SphereCollider");
+    global.BeginClass<CapsuleCollider>("CapsuleCollider");
+    global.BeginClass<CharacterController>("CharacterController");
+}
+
+void RegisterLightBindings(lua_State* L)
+{
+    const LuaBind::Namespace global = Global(L);
+    global.DeriveClass<DirectionalLight, Component>("DirectionLight");
+    global.DeriveClass<PointLight, Component>("PointLight");
+}
+
+void RegisterEffectBindings(lua_State* L)
+{
+    const LuaBind::Namespace global = Global(L);
+    global.BeginNamespace("Particle").AddProperty("Spherical", &kSpherical);
+    global.DeriveClass<ParticleEmitter, Component>("ParticleEmitter");
+    global.DeriveClass<TrailRenderer, Component>("TrailRenderer");
+    global.BeginClass<LineRenderer>("LineRenderer");
+}
+
+void RegisterMeshRendererBindings(lua_State* L)
+{
+    // The local matrix reads as a copy: a reference into the component would outlive it.
+    Global(L)
+        .DeriveClass<MeshRenderer, Component>("MeshRenderer")
+        .AddFunction("SetLocalMatrix", &MeshRenderer::SetLocalMatrix)
+        .AddFunction("GetLocalMatrix", [](const MeshRenderer& renderer) { return renderer.GetLocalMatrix(); });
+}
+
+void RegisterAnimationBindings(lua_State* L)
+{
+    Global(L).DeriveClass<Animation, Component>("Animation");
+}
+
+void RegisterTextRendererBindings(lua_State* L)
+{
+    Global(L).DeriveClass<TextRenderer, Component>("TextRenderer");
+}
+
+void RegisterPhysicsBindings(lua_State* L)
+{
+    Global(L).BeginNamespace("Physics");
+}
+
+void RegisterGUIObjectBindings(lua_State* L)
+{
+    Global(L).DeriveClass<GUIObject, Component>("GUIObject");
+}
+
+void RegisterDecalBindings(lua_State* L)
+{
+    Global(L).DeriveClass<Decal, Component>("Decal");
+}
+}
