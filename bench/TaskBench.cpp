@@ -1,6 +1,7 @@
 // Small member-function tasks through the scheduler, straight and in 64-task sync-point
 // rounds, beside a mutex + condition-variable pool and TBB's task_group, all in one run.
 // Every task writes its own result, so each run checks that every task ran exactly once.
+#include "Core/CpuPause.h"
 #include "System/Task/SyncPoint.h"
 #include "System/Task/TaskScheduler.h"
 
@@ -16,6 +17,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,10 +60,16 @@ public:
             sum += count.value.load(std::memory_order_acquire);
         return sum;
     }
+    // As the frame's end waits for its tasks: spinning a while, then yielding.
     void WaitFor(std::uint64_t runs) const
     {
-        while (Runs() < runs)
-            std::this_thread::yield();
+        for (unsigned int polls = 0; Runs() < runs; ++polls)
+        {
+            if (polls < kSpinPolls)
+                OrvaneEngine::CpuPause();
+            else
+                std::this_thread::yield();
+        }
     }
 
     // Starts a pass: the results of this one differ from the last one's.
@@ -90,6 +99,7 @@ private:
     }
 
     static constexpr unsigned int kSlots = 16;
+    static constexpr unsigned int kSpinPolls = 1000;
     std::vector<std::uint32_t> m_out;
     std::uint32_t m_salt = 0;
     RunCount m_counts[kSlots];
@@ -175,13 +185,44 @@ void GatedPass(Runner& runner, unsigned int workers, QueueHold queueHold, Ledger
     gate.open.store(true);
 }
 
-// The engine's scheduler with n workers.
+// Keeps the submitting thread on processor 0, which the engine leaves free of workers, while
+// it lives (as long as the process may run there), so that it never shares a processor with
+// a spinning worker; its own affinity comes back afterwards.
+class SubmitterOnFreeProcessor
+{
+public:
+    SubmitterOnFreeProcessor()
+    {
+        m_saved = sched_getaffinity(0, sizeof(m_mask), &m_mask) == 0;
+        if (!m_saved || !CPU_ISSET(0, &m_mask))
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~SubmitterOnFreeProcessor()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof(m_mask), &m_mask);
+    }
+    SubmitterOnFreeProcessor(const SubmitterOnFreeProcessor&) = delete;
+    SubmitterOnFreeProcessor& operator=(const SubmitterOnFreeProcessor&) = delete;
+
+private:
+    cpu_set_t m_mask;
+    bool m_saved = false;
+};
+
+// The engine's scheduler with n workers, pinned as the engine pins them.
 struct Scheduler
 {
     explicit Scheduler(unsigned int workers) : workers(workers)
     {
+        // The workers pin themselves within the submitter's mask: they start before it moves.
         scheduler.CreateWorkerThreads(workers);
         sync.SetTaskScheduler(&scheduler);
+        submitter.emplace();
     }
     ~Scheduler() { scheduler.DestroyThreads(); }
 
@@ -207,6 +248,7 @@ struct Scheduler
     unsigned int workers;
     OrvaneEngine::TaskScheduler scheduler;
     OrvaneEngine::SyncPoint sync;
+    std::optional<SubmitterOnFreeProcessor> submitter;
 };
 
 struct Condvar
