@@ -47,13 +47,15 @@ public:
     // A task taken from the queue has run; its handler (if any) goes back later.
     void Ran(const Task& task)
     {
+        if (task.GetHandler() && task.GetContainer())
+        {
+            // The batch so far goes first: a flush counts only tasks whose handlers it returns.
+            if (task.GetContainer() != m_pool || m_count == kBatch)
+                Flush();
+            m_pool = task.GetContainer();
+            m_handlers[m_count++] = task.GetHandler();
+        }
         ++m_ran;
-        if (!task.GetHandler() || !task.GetContainer())
-            return;
-        if (task.GetContainer() != m_pool || m_count == kBatch)
-            Flush();
-        m_pool = task.GetContainer();
-        m_handlers[m_count++] = task.GetHandler();
     }
 
     void Flush()
