@@ -29,7 +29,6 @@ constexpr unsigned int kIdlePolls = 300;
     std::fflush(stderr);
     std::abort();
 }
-}
 
 // The handlers a worker ran and has not handed back yet, returned to their pool in batches:
 // workers finishing tasks at the same moment would otherwise all fight over the pool's free
@@ -76,6 +75,7 @@ private:
     std::size_t m_count = 0;
     std::uint64_t m_ran = 0;
 };
+}
 
 void WorkerThreadLoop(TaskScheduler* scheduler, int index)
 {
