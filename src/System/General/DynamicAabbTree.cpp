@@ -663,9 +663,12 @@ Node* DynamicAabbTree::Insert(const AABB& box, unsigned int key)
     {
         Node* l = sibling->mLeft;
         Node* r = sibling->mRight;
-        // One of the two is next: fetch both their children while the costs are worked out.
-        PrefetchChildren(l);
-        PrefetchChildren(r);
+        // One of the two is next: fetch both their children while the costs are worked out
+        // (a leaf's are null, which a prefetch ignores).
+        Prefetch(l->mLeft);
+        Prefetch(l->mRight);
+        Prefetch(r->mLeft);
+        Prefetch(r->mRight);
         sibling = RightGrowsMore(l->mAabb, r->mAabb, grow) ? l : r;
     }
 
@@ -700,18 +703,18 @@ bool DynamicAabbTree::Rebalance(Node* p)
 
 void DynamicAabbTree::WalkUp(Node* node)
 {
-    while (node)
+    bool rotated = Rebalance(node);
+    for (Node* parent = node->mParent; parent; parent = node->mParent)
     {
-        const bool rotated = Rebalance(node);
-        Node* parent = node->mParent;
-        if (!parent)
-            return;
+        const bool changed = Refit(parent);
+        const bool balanced = Balanced(parent);
         // A parent that comes out of its refit as it was, balanced and above no rotation,
         // ends the walk: every node above it is as the last walk left it, so going on would
         // rebalance nothing and refit every box to the value it holds.
-        if (!Refit(parent) && !rotated && Balanced(parent))
+        if (!changed && !rotated && balanced)
             return;
         node = parent;
+        rotated = !balanced && Rebalance(node);
     }
 }
 
