@@ -4,39 +4,21 @@
 #include "Platform/Audio/Fmod.h"
 #include "Platform/Audio/Mixer.h"
 
+#include "ToneFile.h"
+
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace OrvaneEngine;
 
 namespace
 {
-constexpr int kRate = Audio::kOutputRate;
+constexpr int kRate = SoundLayer::kOutputRate;
 constexpr int kBlock = 512; // frames per device callback
-
-std::filesystem::path WriteTone(int channels)
-{
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("orvane_mixer_bench_" + std::to_string(::getpid()) + "_" + std::to_string(channels) + ".wav");
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
-    std::vector<float> data(std::size_t(info.samplerate) * std::size_t(channels));
-    for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = 0.2f * std::sin(float(i) * 0.031f);
-    sf_writef_float(file, data.data(), info.samplerate);
-    sf_close(file);
-    return path;
-}
 
 // state.range(0): channels in the sound file (1 or 2).
 void MixSixtyFour3DChannels(benchmark::State& state)
@@ -49,7 +31,7 @@ void MixSixtyFour3DChannels(benchmark::State& state)
     studio->initialize(512, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr);
     system->set3DSettings(1.0f, 1.0f, 1.0f);
 
-    const auto path = WriteTone(int(state.range(0)));
+    const auto path = WriteTone("mixer_bench", int(state.range(0)));
     FMOD::Sound* sound = nullptr;
     system->createSound(path.string().c_str(), FMOD_DEFAULT, nullptr, &sound);
     std::vector<FMOD::Channel*> channels;

@@ -1,6 +1,8 @@
-// Frame passes and level load/save of the game-object factory. Loading a level should cost
-// less than parsing its JSON three times; BM_ParseLevelJson measures the parse alone.
+// Frame passes and level load/save of the game-object factory. Loading a level (the engine's
+// checked parse and the section) should stay within 1.5 parses of its JSON; BM_ParseLevelJson
+// measures the library's parse alone.
 #include "Components/Transform.h"
+#include "Core/JsonFile.h"
 #include "System/Event/EventManager.h"
 #include "System/GameObjects/GameObjectFactory.h"
 
@@ -87,14 +89,17 @@ void BM_ParseLevelJson(benchmark::State& state)
 }
 BENCHMARK(BM_ParseLevelJson)->Unit(benchmark::kMillisecond);
 
-// Parse and load, as the level code does it.
+// Parse and load, as the level code does it: the engine's checked parse, then the section.
 void BM_LoadLevel(benchmark::State& state)
 {
     const std::string text = SavedLevel(10000);
     Scene scene(0);
     for (auto _ : state)
     {
-        const json level = json::parse(text);
+        json level;
+        std::string error;
+        if (!ParseJson(text, level, error))
+            state.SkipWithError(error.c_str());
         scene.factory.Deserialize(level["GameObjectFactory"]);
         scene.factory.PostDeserialize();
     }

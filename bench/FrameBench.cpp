@@ -5,33 +5,12 @@
 #include "Core/Window.h"
 #include "Support/TempEngineFolders.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -70,13 +49,13 @@ OrvaneEngine::Orvane* EngineOrSkip(benchmark::State& state)
 template <typename Watch>
 void TimeTicks(benchmark::State& state, OrvaneEngine::Orvane& engine, const char* counter, Watch watch)
 {
-    const unsigned long long before = g_allocations.load();
+    const long long before = BenchAllocations::Now();
     for (auto _ : state)
     {
         engine.RunEngine();
         watch();
     }
-    const unsigned long long allocations = g_allocations.load() - before;
+    const long long allocations = BenchAllocations::Now() - before;
     state.counters[counter] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["workers"] = engine.GetScheduler().GetNumOfThreads();

@@ -1,5 +1,7 @@
 #include "Components/Camera.h"
 
+#include "System/Graphics/Graphics.h"
+
 namespace OrvaneEngine
 {
 Camera::Camera()
@@ -25,6 +27,28 @@ void Camera::Initialize()
     m_renderOrder = 0;
     ResetCascades();
     m_blurAmount = 10;
+}
+
+void Camera::SetupFrameBuffers()
+{
+    ++m_frameBufferSetups;
+    m_bufferSize = m_viewportSize;
+    ClearFrameBuffers();
+}
+
+void Camera::ResizeFrameBuffers(Graphics& graphics)
+{
+    const Vec2 resolution = graphics.GetResolution();
+    if (resolution.x == 0 && resolution.y == 0)
+        return;
+    ResizeFrameBuffers(resolution);
+}
+
+void Camera::ResizeFrameBuffers(const Vec2& size)
+{
+    m_aspectRatio = size.x / size.y;
+    m_bufferSize = size;
+    ClearFrameBuffers();
 }
 
 void Camera::GetViewport(int* out) const

@@ -25,9 +25,19 @@ public:
     // Camera mask 1, render order 0, cascade splits and blur amount back to their defaults.
     void Initialize() override;
 
-    // The attach step. Making and sizing the eight frame buffers comes with the renderer.
-    void SetupFrameBuffers() {}
-    void ResizeFrameBuffers(Graphics& /*graphics*/) {}
+    // The attach step, on the main thread (the buffers live in the rendering context).
+    // The eight frame buffers come with the camera's passes; meanwhile the set-ups are
+    // counted, as each one would make a new set, and the size they would have is kept:
+    // the viewport size at set-up, the size of the last resize afterwards.
+    void SetupFrameBuffers();
+    // With the renderer's resolution; nothing while that is (0, 0).
+    void ResizeFrameBuffers(Graphics& graphics);
+    // The aspect ratio follows the size.
+    void ResizeFrameBuffers(const Vec2& size);
+    void ClearFrameBuffers() {}
+    unsigned GetFrameBufferSetupCount() const { return m_frameBufferSetups; }
+    Vec2 GetMainBufferSize() const { return m_bufferSize; }
+    float GetAspectRatio() const { return m_aspectRatio; }
 
     float GetFOV() const { return m_fov; }
     float GetNearDistance() const { return m_near; }
@@ -68,5 +78,7 @@ private:
     std::atomic<bool> m_transparentSorted{false};
     Mat4x4 m_lightSpace[3];
     float m_cascadeSplits[4];
+    unsigned m_frameBufferSetups = 0;
+    Vec2 m_bufferSize{800, 600};
 };
 }

@@ -2,11 +2,12 @@
 
 namespace OrvaneEngine
 {
-void RecordComponent::Deserialize(const json& record)
+json RecordComponent::OwnFields(const json& record)
 {
-    m_record = record;
-    if (m_record.is_object())
+    json own = record;
+    if (own.is_object())
         for (const char* key : {"AttachedID", "ID", "Enabled"})
-            m_record.erase(key);
+            own.erase(key);
+    return own;
 }
 }

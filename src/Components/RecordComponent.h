@@ -15,7 +15,10 @@ public:
     void Initialize() override { m_record = json::object(); }
     void Destroy() override {}
     json Serialize() const override { return m_record; }
-    void Deserialize(const json& record) override;
+    void Deserialize(const json& record) override { m_record = OwnFields(record); }
+
+    // A pool entry without the keys the pool writes itself.
+    static json OwnFields(const json& record);
 
 private:
     json m_record = json::object();

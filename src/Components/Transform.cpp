@@ -1,5 +1,6 @@
 #include "Components/Transform.h"
 
+#include "Core/JsonRead.h"
 #include "System/Event/EventDispatcher.h"
 #include "System/Event/ObjectEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace OrvaneEngine
 {
@@ -85,9 +88,14 @@ Transform::Transform(const Transform& other)
 
 void Transform::Initialize()
 {
+    m_parent.Release();
+    ResetPose();
+}
+
+void Transform::ResetPose()
+{
     m_dirty = true;
     m_matrix = Mat4x4();
-    m_parent.Release();
     m_worldPosition = Vec3();
     m_localPosition = Vec3();
     m_localRotation = Vec3();
@@ -433,17 +441,19 @@ json Transform::Serialize() const
 
 void Transform::ReadPose(const json& record)
 {
-    // Each value lands only once it is whole; the first failure ends the read.
-    m_worldPosition = record.at("WorldPosition").get<Vec3>();
-    m_localPosition = record.at("LocalPosition").get<Vec3>();
-    m_localScale = record.at("LocalScale").get<Vec3>();
-    m_localRotation = record.at("LocalRotation").get<Vec3>();
-    m_up = record.at("UpVector").get<Vec3>();
-    m_forward = record.at("ForwardVector").get<Vec3>();
-    m_right = record.at("RightVector").get<Vec3>();
-    m_localUp = record.at("LocalUpVector").get<Vec3>();
-    m_localForward = record.at("LocalForwardVector").get<Vec3>();
-    m_localRight = record.at("LocalRightVector").get<Vec3>();
+    // All or nothing: a pose that cannot be read whole leaves the one the transform had.
+    static constexpr std::pair<const char*, Vec3 Transform::*> kPose[] = {
+        {"WorldPosition", &Transform::m_worldPosition}, {"LocalPosition", &Transform::m_localPosition},
+        {"LocalScale", &Transform::m_localScale},       {"LocalRotation", &Transform::m_localRotation},
+        {"UpVector", &Transform::m_up},                 {"ForwardVector", &Transform::m_forward},
+        {"RightVector", &Transform::m_right},           {"LocalUpVector", &Transform::m_localUp},
+        {"LocalForwardVector", &Transform::m_localForward}, {"LocalRightVector", &Transform::m_localRight},
+    };
+    Vec3 pose[std::size(kPose)];
+    for (std::size_t i = 0; i < std::size(kPose); ++i)
+        pose[i] = ReadValue<Vec3>(record, kPose[i].first);
+    for (std::size_t i = 0; i < std::size(kPose); ++i)
+        this->*kPose[i].second = pose[i];
 }
 
 namespace
@@ -466,19 +476,8 @@ void Transform::DeserializeAsync(const json& record, GFactory* /*objects*/) { Re
 
 void Transform::ReadLevelForm(const json& record, bool resolveParent)
 {
-    ReadPose(record);
-    try
-    {
-        const Mat4x4 matrix = record.at("Matrix").get<Mat4x4>();
-        const Vec3 worldScale = record.at("WorldScale").get<Vec3>();
-        m_matrix = matrix;
-        m_worldScale = worldScale;
-    }
-    catch (...)
-    {
-        m_matrix = Mat4x4();
-        m_worldScale = m_localScale;
-    }
+    // The links first: the level's checks vouch for them, and the hierarchy has to hold
+    // together even when this transform's own pose cannot be read.
     for (const OERef<Transform>& child : ReadChildren(record))
         m_children.push_back(child);
     const json& parent = record.at("Parent");
@@ -491,6 +490,28 @@ void Transform::ReadLevelForm(const json& record, bool resolveParent)
     }
     else
         m_parent.Release();
+    try
+    {
+        ReadPose(record);
+    }
+    catch (...)
+    {
+        // A pose that cannot be read gives a freshly added transform's; the links stay.
+        ResetPose();
+        throw;
+    }
+    try
+    {
+        const Mat4x4 matrix = record.at("Matrix").get<Mat4x4>();
+        const Vec3 worldScale = record.at("WorldScale").get<Vec3>();
+        m_matrix = matrix;
+        m_worldScale = worldScale;
+    }
+    catch (...)
+    {
+        m_matrix = Mat4x4();
+        m_worldScale = m_localScale;
+    }
     try
     {
         m_quaternion = record.at("Quaternion").get<Quaternion>();

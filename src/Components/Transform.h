@@ -137,6 +137,8 @@ private:
     // The refusals shared by AddChild and ForceChild; null when refused.
     Transform* CheckedChild(OERef<Transform> child, const char* operation, bool refuseParent);
     bool PassesEventGate() const;
+    // Initialize's values but the parent.
+    void ResetPose();
     void ReadPose(const json& record);
     void ReadLevelForm(const json& record, bool resolveParent);
 

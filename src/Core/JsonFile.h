@@ -3,6 +3,7 @@
 #include "Core/Json.h"
 
 #include <string>
+#include <string_view>
 
 namespace OrvaneEngine
 {
@@ -14,18 +15,27 @@ enum class JsonReadResult
     Invalid     // it was read but is not one JSON document
 };
 
-// Reads the whole document at an engine path. On failure the document is untouched and
-// error holds a one-line reason that names the path. Never throws for what is on disk.
+// Parses text as one JSON document. Refused, with error holding a one-line reason that
+// repeats no byte of the text beyond a short token: text that is not JSON (a number beyond
+// the range of a double among it), not valid UTF-8 or holding a NUL byte (both "at byte
+// N", counted from 0), and a document nested deeper than kMaxJsonDepth. On failure the
+// document is untouched.
+bool ParseJson(std::string_view text, json& document, std::string& error);
+
+// Reads the whole document at an engine path through ParseJson. On failure the document
+// is untouched and error holds a one-line reason that names the path. Never throws for what
+// is on disk.
 JsonReadResult ReadJsonFile(const std::string& path, json& document, std::string& error);
 
-// The document as the engine writes it: the engine's indent and an optional line end. Text
-// that is not UTF-8 is written with the replacement character, with one line per entry
-// naming it (prefixed by where); nothing throws.
-std::string DumpJson(const json& document, bool lineEnd, const std::string& where);
+// The document as the engine writes it: the engine's indent (or another, kJsonCompact for
+// none) and an optional line end. Text that is not UTF-8 is written with the replacement
+// character, with one line per entry naming it (prefixed by where); nothing throws.
+std::string DumpJson(const json& document, bool lineEnd, const std::string& where, int indent = kJsonIndent);
 
 // Writes the document in place of the file at an engine path, so that a crash while writing
 // leaves the old file whole (PlatformFile::ReplaceFile: links followed, permission bits
 // kept, read-only files left alone). False, with nothing changed and the reason in error
 // when one is given, when the file could not be written.
-bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error = nullptr);
+bool WriteJsonFile(const std::string& path, const json& document, bool lineEnd, std::string* error = nullptr,
+                   int indent = kJsonIndent);
 }

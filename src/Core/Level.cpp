@@ -1,5 +1,6 @@
 #include "Core/Level.h"
 
+#include "Components/AudioSource.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
@@ -11,7 +12,7 @@
 #include "System/Graphics/Font.h"
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/Material.h"
-#include "System/Graphics/Mesh.h"
+#include "Components/Mesh.h"
 #include "System/Graphics/Model.h"
 #include "System/Graphics/ResourceManager.h"
 #include "System/Graphics/Texture.h"
@@ -69,8 +70,7 @@ bool Level::RestartLevel()
 
 void Level::Initialize()
 {
-    m_scripts->InitializeScripts();
-    m_scripts->PostInitializeScripts();
+    m_scripts->StartLevelScripts();
 }
 
 void Level::Render()
@@ -84,7 +84,15 @@ EventManager* Level::GetSystemEventManager()
     return m_factory->GetSystemEventManager();
 }
 
-bool Level::ReadDocument(std::string const& path, json& document)
+// Both sections read as null when missing, as the section readers expect.
+static json const& Section(json const& document, const char* key)
+{
+    static const json none;
+    const auto found = document.find(key);
+    return found == document.end() ? none : *found;
+}
+
+bool Level::ReadDocument(std::string const& path, json& document) const
 {
     std::string error;
     if (ReadJsonFile(path, document, error) != JsonReadResult::Ok)
@@ -97,15 +105,18 @@ bool Level::ReadDocument(std::string const& path, json& document)
         std::cout << "Level Error : " << path << " is not a level document" << std::endl;
         return false;
     }
+    // Both sections are checked before anything changes, on either load path.
+    try
+    {
+        Graphics::CheckLevelSection(Section(document, "Graphics"));
+        m_factory->CheckSection(Section(document, "GameObjectFactory"));
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
+        return false;
+    }
     return true;
-}
-
-// Both sections read as null when missing, as the section readers expect.
-static json const& Section(json const& document, const char* key)
-{
-    static const json none;
-    const auto found = document.find(key);
-    return found == document.end() ? none : *found;
 }
 
 void Level::FinishLoad(bool startScripts)
@@ -125,10 +136,10 @@ void Level::BuildDefault()
     FinishLoad(true);
 }
 
-void Level::DeserializeLevel(json const& document)
+void Level::DeserializeLevel(json const& document, std::string const& path)
 {
     m_graphics->LevelDeserialize(Section(document, "Graphics"));
-    m_factory->Deserialize(Section(document, "GameObjectFactory"));
+    m_factory->Deserialize(Section(document, "GameObjectFactory"), path);
     m_factory->PostDeserialize();
     FinishLoad(m_gsm->GetCoreEngine()->IfGameRunning());
 }
@@ -176,16 +187,6 @@ void Level::BuildRequested(bool restart)
     json document;
     if (!ReadDocument(m_requestedName, document))
         return;
-    try
-    {
-        Graphics::CheckLevelSection(Section(document, "Graphics"));
-        m_factory->CheckSection(Section(document, "GameObjectFactory"));
-    }
-    catch (const std::exception& e)
-    {
-        std::cout << "Level Error : " << m_requestedName << " : " << e.what() << std::endl;
-        return;
-    }
     m_currentName = m_requestedName;
     // A restart neither stops the audio nor resets the time scale.
     if (!restart)
@@ -193,7 +194,7 @@ void Level::BuildRequested(bool restart)
     m_factory->GetTransformEventManager()->ClearEvents();
     if (!restart)
         m_gsm->GetCoreEngine()->GetFRC().SetTimeScale(1.0f);
-    DeserializeLevel(document);
+    DeserializeLevel(document, m_requestedName);
 }
 
 bool Level::ReadIntoSecondBuffers(std::string const& path)
@@ -201,10 +202,8 @@ bool Level::ReadIntoSecondBuffers(std::string const& path)
     json document;
     if (!ReadDocument(path, document))
         return false;
-    // Refused whole before the second buffers change, as a synchronous load is.
-    Graphics::CheckLevelSection(Section(document, "Graphics"));
     m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
-    m_factory->DeserializeAsync(Section(document, "GameObjectFactory"));
+    m_factory->DeserializeAsync(Section(document, "GameObjectFactory"), path);
     return true;
 }
 
@@ -315,7 +314,7 @@ void Level::SaveLevelExport(std::string const& path)
     m_resources->ForEachReferenced<Audio>([&](Audio& audio) { names.audio.insert(audio.GetName()); });
     m_resources->ForEachReferenced<Material>([&](Material& material) {
         names.materials.insert(material.GetName());
-        if (Texture* texture = material.GetTexture())
+        if (const Texture* texture = material.GetTexture())
             names.textures.insert(texture->GetName());
     });
     m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });
@@ -353,8 +352,11 @@ void Level::CollectArchetypeResources(ResourceNames& names)
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
     // The components that hold resources (mesh and text renderers, particle emitters, line
-    // renderers, GUI objects, animations, decals, audio sources and scripts) name them here
-    // as they come with their subsystems.
+    // renderers, GUI objects, animations, decals and scripts) name them here as they come
+    // with their subsystems.
+    if (const AudioSource* source = object->GetComponent<AudioSource>())
+        if (const Audio* audio = source->GetAudio())
+            names.audio.insert(audio->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

@@ -82,13 +82,14 @@ private:
         std::set<std::string> fonts, models, materials, audio, textures;
     };
 
-    // Reads and checks a whole level document; false after one line when it cannot be used.
-    static bool ReadDocument(std::string const& path, json& document);
+    // Reads and checks a whole level document, before anything changes; false after one
+    // line when it cannot be used. Either thread.
+    bool ReadDocument(std::string const& path, json& document) const;
     void BuildDefault();
     // The requested level, synchronously.
     void BuildRequested(bool restart);
     // Reads both sections into the live scene and announces the level.
-    void DeserializeLevel(json const& document);
+    void DeserializeLevel(json const& document, std::string const& path);
     void FinishLoad(bool startScripts);
     void ReportLoaderFailure();
     // The loader's work: the document read, checked and built into the second buffers.

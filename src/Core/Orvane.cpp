@@ -122,7 +122,7 @@ bool Orvane::StartEngine(bool console)
     m_resourceManager.SetGraphicsManager(m_graphics);
     m_factory.RefreshArchetypeList(m_window);
     m_audio->SetResouceManager(&m_resourceManager);
-    m_fsm->SetScriptLibrary(&m_scriptManager->GetScriptLibrary());
+    m_fsm->SetScriptLibrary(m_scriptManager->GetScriptList());
 
     DeserializeSystem();
 

@@ -11,6 +11,7 @@
 #include "System/Event/GameEvents.h"
 #include "System/Script/ScriptManager.h"
 
+#include <exception>
 #include <iostream>
 #include <thread>
 
@@ -213,6 +214,7 @@ void Orvane::RunEngine()
         m_profiler.BeginSection<Orvane>("");
         m_profiler.EndSection<Orvane>("");
         m_frameDone = false;
+        m_scriptManager->TakeScriptError();
         while (!m_frameDone)
         {
             // A quit asked for during the frame still lets this frame finish.
@@ -223,6 +225,9 @@ void Orvane::RunEngine()
             m_systemEventManager.Update();
         }
         m_frameDone = false;
+        // The host hears of the frame's first script error once the frame is whole.
+        if (std::exception_ptr error = m_scriptManager->TakeScriptError())
+            std::rethrow_exception(error);
         return;
     }
 

@@ -22,6 +22,13 @@ void Profiler::PerformanceTables::BeginSection(std::string name)
     starts[name] = now;
 }
 
+void Profiler::PerformanceTables::ResetSections()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto& [name, total] : totals)
+        total = 0.0f;
+}
+
 void Profiler::PerformanceTables::ResumeSection(std::string name)
 {
     const Clock::TimePoint now = m_clock->Now();

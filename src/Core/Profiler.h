@@ -24,6 +24,8 @@ public:
         // Starts the section again; the next end adds to its total.
         virtual void ResumeSection(std::string name) = 0;
         virtual void EndSection(std::string name) = 0;
+        // Every total back to zero; the sections stay.
+        virtual void ResetSections() = 0;
         // Seconds; the empty name sums every section.
         virtual float GetSectionTime(std::string name) = 0;
     };
@@ -36,6 +38,7 @@ public:
         void BeginSection(std::string name) override;
         void ResumeSection(std::string name) override;
         void EndSection(std::string name) override;
+        void ResetSections() override;
         float GetSectionTime(std::string name) override;
 
         std::map<std::string, float> totals;
@@ -88,6 +91,13 @@ public:
     {
         if (PerformanceD* data = Find(typeid(T)))
             data->EndSection(std::move(name));
+    }
+
+    template <typename T>
+    void ResetSections()
+    {
+        if (PerformanceD* data = Find(typeid(T)))
+            data->ResetSections();
     }
 
     // What the editor host reads the totals through.

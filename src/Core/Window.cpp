@@ -230,6 +230,11 @@ std::vector<Vec2> Window::GetSupportedResolutions()
     return resolutions;
 }
 
+bool Window::CreateGLContext()
+{
+    return m_platform.MakeGLContext();
+}
+
 void Window::PostDisplay()
 {
     if (m_deviceContext)

@@ -55,8 +55,12 @@ public:
     OrvaneEngine::WindowHandle GetHWND() { return m_window; }
     void SetHWND(OrvaneEngine::WindowHandle window) { m_window = window; }
     OrvaneEngine::DeviceContextHandle GetHDC() { return m_deviceContext; }
-    // The renderer's context slot; the window never fills it.
+    // The renderer's context slot. The context CreateGLContext makes lives as long as the
+    // window, so GL objects can still be freed while the engine shuts down.
     OrvaneEngine::GLContextHandle& GetHGLRC() { return m_platform.GetGLContext(); }
+    // Makes the slot's context current, creating it first when the slot is empty; false
+    // when the window has none to give.
+    bool CreateGLContext();
     // Presents a rendered frame.
     void PostDisplay();
     // Keeps at most 255 characters.

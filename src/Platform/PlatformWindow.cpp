@@ -1,5 +1,6 @@
 #include "Platform/PlatformWindow.h"
 
+#include "Platform/PlatformGLContext.h"
 #include "Platform/SdlHandles.h"
 
 #include <SDL.h>
@@ -12,6 +13,8 @@ PlatformWindow::PlatformWindow() : m_eventsUp(SDL_InitSubSystem(SDL_INIT_EVENTS)
 
 PlatformWindow::~PlatformWindow()
 {
+    if (m_ownGLContext != nullptr && m_glContext == m_ownGLContext)
+        PlatformGLContext::Destroy(m_ownGLContext);
     if (m_window != nullptr)
         SDL_DestroyWindow(ToSdl(m_window));
     if (m_videoUp)
@@ -145,6 +148,13 @@ void PlatformWindow::CaptureMouse(bool capture)
 {
     if (m_window != nullptr)
         SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+bool PlatformWindow::MakeGLContext()
+{
+    if (m_glContext == nullptr)
+        m_glContext = m_ownGLContext = PlatformGLContext::Create(m_window);
+    return m_glContext != nullptr && PlatformGLContext::MakeCurrent(m_window, m_glContext);
 }
 
 void PlatformWindow::Present()

@@ -58,8 +58,13 @@ public:
     void CaptureMouse(bool capture);
     void Present();
 
-    // The renderer makes the context and stores it here; the window never fills it.
+    // The renderer's GL context slot. The context MakeGLContext creates lives as long as the
+    // window, so GL objects can still be freed while the engine shuts down; one stored here
+    // by someone else stays theirs.
     GLContextHandle& GetGLContext() { return m_glContext; }
+    // Makes the slot's context current, creating it first (see PlatformGLContext) when the
+    // slot is empty; false when the window has none to give.
+    bool MakeGLContext();
 
     // Hands the messages of every waiting platform event to handle, one event at a time,
     // so what handling one message causes is seen before the next event is read. Events of
@@ -71,6 +76,7 @@ private:
     bool m_videoUp = false;
     WindowHandle m_window = nullptr;
     GLContextHandle m_glContext = nullptr;
+    GLContextHandle m_ownGLContext = nullptr;
     WindowMessageTranslator m_translator;
 };
 }

@@ -554,12 +554,34 @@ TEST(TransformTest, MissingOrMistypedKeysFallBack)
         Transform t;
         EXPECT_THROW(t.Deserialize(record), json::out_of_range) << key;
     }
+    // A pose that cannot be read whole: the library's error naming the whole path, and the
+    // pose of a freshly added transform, the links read all the same.
+    const std::pair<json, const char*> unreadable[] = {
+        {"two", "\"LocalPosition\": \"y\": type must be number, but is string"},
+        {1e39, "\"LocalPosition\": \"y\": 1e+39 is out of the range of a float"},
+    };
+    for (const auto& [value, message] : unreadable)
+    {
+        json record = saved;
+        record["LocalPosition"]["y"] = value;
+        record["Child"] = {5};
+        Transform t;
+        t.SetLocalScale(2, 2, 2);
+        try
+        {
+            t.Deserialize(record);
+            ADD_FAILURE() << message << ": read";
+        }
+        catch (const json::type_error& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(t.GetWorldPosition(), Vec3());
+        EXPECT_EQ(t.GetLocalScale(), Vec3(1, 1, 1));
+        EXPECT_EQ(t.GetTransformMatrix().m[0], 1.0f);
+        EXPECT_EQ(t.GetChildCount(), 1u);
+    }
     json record = saved;
-    record["LocalPosition"]["y"] = "two";
-    Transform t;
-    EXPECT_THROW(t.Deserialize(record), json::type_error);
-    EXPECT_EQ(t.GetWorldPosition(), T(o).GetWorldPosition()); // read before the failure
-    record = saved;
     record["Child"] = 3;
     EXPECT_THROW(Transform().Deserialize(record), json::type_error);
 }

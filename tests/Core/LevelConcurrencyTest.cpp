@@ -40,7 +40,14 @@ struct GatedResource : Resource
 struct LevelHost : EngineHost
 {
     // The empty scene as the engine writes it, with one renderer setting.
-    std::string EmptyLevel() { return LevelWithGraphics({{"Fog", 1}}); }
+    std::string EmptyLevel() { return LevelWithGraphics({{"Skybox_Weight", 0.5}}); }
+    // That setting as the live renderer has it (0 until a level sets it).
+    float SkyboxWeight()
+    {
+        json section;
+        engine->GetGraphics()->LevelSerialize(section);
+        return section.at("Skybox_Weight").get<float>();
+    }
     std::string LevelWithGraphics(const json& graphics)
     {
         json document;
@@ -66,7 +73,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/a.lvl", host.EmptyLevel());
     g_gateOpen = false;
     host.engine->GetResourceManager().LoadAsync<GatedResource>("Assets\\art\\gate.png");
@@ -78,7 +85,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
     const unsigned starts = host.scripts().GetScriptStartCount();
     g_gateOpen = true;
     ASSERT_TRUE(host.PlayUntil([&] { return host.level().GetLevelName() == "Levels\\a.lvl"; }));
-    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json({{"Fog", 1}}));
+    EXPECT_EQ(host.SkyboxWeight(), 0.5f);
     EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1) << "scripts start while playing";
     EXPECT_EQ(host.engine->GetResourceManager().GetResource<GatedResource>("gate.png")->GetName(), "gate.png");
 }
@@ -88,7 +95,7 @@ TEST(LevelConcurrency, LoadRunsAfterTheFrameTasks)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     struct Probe
     {
         Orvane* engine;
@@ -116,7 +123,7 @@ TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/b.lvl", host.EmptyLevel());
     AsyncOperation& operation = host.engine->GetLevelAsyncOperation();
     operation.Reset(); // as the script call does
@@ -128,12 +135,12 @@ TEST(LevelConcurrency, AsynchronousLoadWaitsForProceedAndSwapsOnTheMainThread)
     // Read, but not handed over: the live renderer keeps the level in place.
     host.Ticks(5);
     EXPECT_FALSE(host.engine->IfSwapPending());
-    EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+    EXPECT_EQ(host.SkyboxWeight(), 0.0f);
     EXPECT_EQ(host.audio().GetStopAllCount(), stops);
 
     const unsigned starts = host.scripts().GetScriptStartCount();
     operation.Proceed();
-    ASSERT_TRUE(host.PlayUntil([&] { return host.engine->GetGraphics()->GetLevelSettings() == json({{"Fog", 1}}); }));
+    ASSERT_TRUE(host.PlayUntil([&] { return host.SkyboxWeight() == 0.5f; }));
     EXPECT_FALSE(host.engine->IfSwapPending());
     EXPECT_EQ(host.audio().GetStopAllCount(), stops + 1);
     EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1);
@@ -163,7 +170,7 @@ TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
     {
         LevelHost host;
         if (!host.Begin())
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         if (fixture == Text)
             host.WriteFile("Levels/c.lvl", text);
         if (fixture == Folder)
@@ -180,7 +187,7 @@ TEST(LevelConcurrency, FailedAsynchronousLoadKeepsTheLevel)
         EXPECT_NE(out.find("Level Error : "), std::string::npos) << fixture << (text ? text : "");
         EXPECT_LT(operation.GetProgress(), 1.0f) << "nothing was loaded";
         host.Ticks(3);
-        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object());
+        EXPECT_EQ(host.SkyboxWeight(), 0.0f);
         EXPECT_EQ(host.level().GetLevelName(), "Default");
     }
 }
@@ -190,7 +197,7 @@ TEST(LevelConcurrency, ShutdownReleasesAWaitingLoader)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/b.lvl", host.EmptyLevel());
     host.engine->GetLevelAsyncOperation().Reset();
     host.engine->GetGSM().LoadLevelAsync("Levels\\b.lvl", nullptr);
@@ -205,7 +212,7 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/bad.lvl", "{ broken");
     host.WriteFile("Levels/list.lvl", "[1]");
     // Sections the factory refuses: the level must ask before it changes anything.
@@ -232,7 +239,7 @@ TEST(LevelConcurrency, FailedSynchronousLoadChangesNothing)
         EXPECT_FALSE(host.level().IfLoadRequested());
         EXPECT_EQ(host.audio().GetStopAllCount(), stops);
         EXPECT_EQ(host.engine->GetFRC().GetTimeScale(), 0.5f);
-        EXPECT_EQ(host.engine->GetGraphics()->GetLevelSettings(), json::object()) << name;
+        EXPECT_EQ(host.SkyboxWeight(), 0.0f) << name;
     }
 }
 
@@ -241,7 +248,7 @@ TEST(LevelConcurrency, NamesThatAreNotUtf8AreSavedReplacedAndLoadBack)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     GameObject* object = host.engine->GetGameObjectFactory().CreateGameObject(GFactory::kAnyIndex);
     ASSERT_NE(object, nullptr);
     object->SetName("Pl\xff" "ayer");
@@ -263,7 +270,7 @@ TEST(LevelConcurrency, RestartingDefaultRebuildsTheEmptyScene)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Default", "{ not a level");
     const unsigned starts = host.scripts().GetScriptStartCount();
     host.engine->GetGSM().RestartLevel();
@@ -278,7 +285,7 @@ TEST(LevelConcurrency, SaveAndExport)
 {
     LevelHost host;
     if (!host.Begin())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     ResourceManager& resources = host.engine->GetResourceManager();
     for (const char* path : {"Assets\\b.ttf", "Other\\b.ttf", "Assets\\a.ttf", "Assets\\z.ttf"})
         resources.LoadAsync<Font>(path);

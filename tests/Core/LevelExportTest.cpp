@@ -4,12 +4,14 @@
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/ResourceManager.h"
 
+#include "Support/AudioWorld.h"
 #include "Support/FactoryFixture.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace OrvaneEngine;
@@ -71,4 +73,52 @@ TEST_F(LevelExport, ArchetypesAreWalkedOnAScratchObjectThatLeavesNoTrace)
     EXPECT_FALSE(world.factory.CheckIfAlive(std::stoul(created[0].substr(15))));
     EXPECT_EQ(exported.at("GameObjectFactory").dump(kJsonIndent), scene);
     EXPECT_EQ(world.Saved(), scene);
+}
+
+namespace
+{
+class LevelExportAudio : public AudioWorldFixture
+{
+protected:
+    LevelExportAudio()
+    {
+        level.SetupLevel(nullptr, &resources.manager, &factory, nullptr, &resources.graphics, nullptr, nullptr,
+                         &audio, nullptr, nullptr);
+    }
+
+    TempDirectory work{true};
+    Level level;
+};
+}
+
+// A sound that only an archetype's source plays is listed; so is one a live source holds.
+TEST_F(LevelExportAudio, ArchetypeSourcesNameTheirSounds)
+{
+    // The working directory holds the data folders.
+    std::filesystem::create_directories(work.Path() / "Archetypes");
+    std::filesystem::create_directories(work.Path() / "Levels");
+    WriteConstant("boom.wav", 0.5f, 100);
+    WriteConstant("hum.wav", 0.5f, 100);
+    Load({PathOf("boom.wav"), PathOf("hum.wav")});
+    GameObject* bomb = Make("Bomb");
+    bomb->AddComponent<AudioSource>();
+    bomb->GetComponent<AudioSource>()->SetSound("boom.wav");
+    GameObject* mute = Make("Mute");
+    mute->AddComponent<AudioSource>();
+    mute->GetComponent<AudioSource>()->SetSound("never.wav");
+    factory.SaveArchetype(bomb);
+    factory.SaveArchetype(mute);
+    bomb->Destroy();
+    mute->Destroy();
+    factory.DestroyUpdate();
+    AudioSource* live = Source();
+    live->SetSound("hum.wav");
+    // Only the live source's reference counts: the archetype's sound is found by the walk.
+    resources.manager.ResetReferenceCount();
+    Sound("hum.wav");
+
+    level.SaveLevelExport("Levels\\export.lvl");
+    std::ifstream file(work.Path() / "Levels" / "export.lvl");
+    const json exported = json::parse(file);
+    EXPECT_EQ(exported.at("Resources").at("Audio"), (json{"boom.wav", "hum.wav"}));
 }

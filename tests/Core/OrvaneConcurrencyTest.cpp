@@ -86,7 +86,7 @@ TEST(OrvaneConcurrency, HostDrivesStartupFramesPlayControlAndShutdown)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
 
     // Creation order, also the order of every walk over the systems.
@@ -177,7 +177,7 @@ TEST(OrvaneConcurrency, PausedScaleReachesTasksAndScriptsButNotInput)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     engine.StartGame();
     host.Ticks(3);
@@ -195,7 +195,7 @@ TEST(OrvaneConcurrency, QuitStopsFramesWithoutHanging)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     engine.StartGame();
     host.Ticks(2);
@@ -217,7 +217,7 @@ TEST(OrvaneConcurrency, ShutdownDrainsQueuedTasks)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     for (int i = 0; i < 20; ++i)
         engine.GetResourceManager().LoadAsync<Texture>("Assets\\art\\t" + std::to_string(i) + ".png");

@@ -37,7 +37,7 @@ TEST(OrvaneSettings, FoldersAreMadeUnderTheWorkingDirectoryAndTheSaveFolder)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     EXPECT_TRUE(fs::is_directory(SaveFolder(host) / "Data"));
     EXPECT_EQ(host.engine->GetSaveFolder().substr(host.engine->GetSaveFolder().size() - 30),
               "\\Documents\\Games\\Molvy Trask!\\");
@@ -52,7 +52,11 @@ TEST(OrvaneSettings, FoldersAreMadeUnderTheWorkingDirectoryAndTheSaveFolder)
     EXPECT_EQ(written.at("NumberOfLayers"), 1);
     EXPECT_EQ(written.at("LayerName0"), "Default");
     EXPECT_EQ(written.at("MasterVolume"), 1.0);
-    EXPECT_FALSE(written.contains("Gamma")) << "the renderer writes no settings";
+    // Without a settings file nothing is read: the constructor's gamma, not the fallback.
+    EXPECT_EQ(written.at("Gamma"), 2.2f);
+    EXPECT_EQ(written.at("GlobalBloom"), true);
+    EXPECT_EQ(written.at("GlobalShadows"), true);
+    EXPECT_EQ(written.at("GlobalVFX"), true);
     EXPECT_FALSE(fs::exists(host.Work() / "Data" / "Systems.sysdat.tmp"));
 }
 
@@ -61,7 +65,7 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     EngineHost host;
     host.WriteFile("Data/Systems.sysdat", kSettings);
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().at("Enemy"), 1u);
     CollisionSystem& collision = *engine.GetSystem<CollisionSystem>();
@@ -70,7 +74,7 @@ TEST(OrvaneSettings, SettingsAreReadAtStartupAndWrittenBackAtShutdown)
     EXPECT_EQ(collision.GetLayerName(1), "Walls");
     EXPECT_EQ(engine.GetSystem<AudioManager>()->GetMasterVolume(), 0.25f);
     EXPECT_EQ(engine.GetGraphics()->GetGamma(), 2.0f);
-    EXPECT_FALSE(engine.GetGraphics()->GetGlobalBloom());
+    EXPECT_FALSE(engine.GetGraphics()->GetIfBloomEnabled());
     ASSERT_EQ(engine.GetInput().GetInputMap().count("Jump"), 1u);
     EXPECT_EQ(engine.GetInput().GetInputMap().at("Jump").pos, 32u);
     EXPECT_EQ(engine.GetInput().GetInputMap().at("Jump").altPos, 0x111111u);
@@ -117,7 +121,7 @@ TEST(OrvaneSettings, BadSettingsFallBackToDefaults)
         const bool started = host.Start();
         const std::string out = testing::internal::GetCapturedStdout();
         if (!started)
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         EXPECT_NE(out.find(c.line), std::string::npos) << c.text << "\n" << out;
         Orvane& engine = *host.engine;
         EXPECT_EQ(engine.GetGameObjectFactory().GetTagList().count("X"), c.tagsKept ? 1u : 0u) << c.text;
@@ -134,7 +138,7 @@ TEST(OrvaneSettings, ConfigurationIsWrittenSortedWithFloatVolumes)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     EngineSetup setup;
     setup.m_gameName = "G";
     setup.m_startLevelName = "Levels\\a.lvl";
@@ -168,7 +172,7 @@ TEST(OrvaneSettings, FailedWriteKeepsTheOldFile)
     host.WriteFile("Data/Systems.sysdat", kSettings);
     fs::create_directories(host.Work() / "Data" / "Systems.sysdat.tmp"); // the temporary cannot be made
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     testing::internal::CaptureStdout();
     host.Terminate();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fail to open file to save systems\n");

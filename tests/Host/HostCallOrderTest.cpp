@@ -93,7 +93,7 @@ TEST(HostCallOrder, EachMisuseIsRefusedWithOneLineAndLeavesTheEngineUsable)
         SCOPED_TRACE(c.name);
         StepHost host;
         if (!OrvaneTest::HasDisplay())
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         host.Construct();
         c.before(host);
         testing::internal::CaptureStdout();
@@ -116,7 +116,7 @@ TEST(HostCallOrder, NothingRunsAfterTerminateEngine)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.engine->StartGame();
     host.Ticks(1);
     host.Terminate();
@@ -139,7 +139,7 @@ TEST(HostCallOrder, ALevelAskedForBeforeStartGameIsDroppedWithALine)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.WriteFile("Levels/start.lvl", kLevel);
     Orvane& engine = *host.engine;
     engine.GetGSM().LoadLevel("Levels\\start.lvl");
@@ -178,7 +178,7 @@ TEST(HostCallOrder, TheLibraryLeavesInterruptAndTerminateToTheHost)
     }
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.Ticks(2);
     host.window->DispatchMessages();
     for (int signal : {SIGINT, SIGTERM})
@@ -195,7 +195,7 @@ TEST(HostCallOrder, StoppedTicksKeepAtMostHalfTheWorkersSleeping)
     ScopedEnv workers("ORVANE_WORKER_THREADS", "4");
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     ASSERT_EQ(engine.GetScheduler().GetNumOfThreads(), 4u);
     engine.RunEngine();

@@ -75,7 +75,9 @@ Seen Look(Orvane& engine)
 }
 
 const Seen kAllRead{true, true, true, 2, 0.25f, 2.0f};
-const Seen kDefaults{false, false, false, 1, 1.0f, 1.35f};
+// An unreadable file is not read at all: the renderer keeps its constructor's gamma (a file
+// that is read and lacks the key falls back to 1.35).
+const Seen kDefaults{false, false, false, 1, 1.0f, 2.2f};
 }
 
 // A damaged file never stops start-up: what can be read is used, the rest keeps its default,
@@ -103,7 +105,7 @@ TEST(HostSettings, DamagedSettingsStartWithDefaultsAndAreKeptAside)
         {"truncated", [&] { return good.substr(0, good.size() / 2); },
          "Fail to read system settings : Data\\Systems.sysdat : [json.exception.parse_error.101]", kDefaults, true},
         {"a folder", nullptr, "Fail to read system settings : Data\\Systems.sysdat : is a folder", kDefaults, false},
-        {"not UTF-8", [&] { return "{\"Tags\": {\"caf\xe9\": 1}}"; }, "ill-formed UTF-8", kDefaults, true},
+        {"not UTF-8", [&] { return "{\"Tags\": {\"caf\xe9\": 1}}"; }, "is not valid UTF-8 at byte 14", kDefaults, true},
         {"not an object", [] { return std::string("[1, 2]"); }, "Data\\Systems.sysdat is not an object", kDefaults,
          true},
         {"an input entry without its keys", edited([](json& d) { d.erase("Jump.pos"); }),
@@ -136,7 +138,7 @@ TEST(HostSettings, DamagedSettingsStartWithDefaultsAndAreKeptAside)
         const bool started = host.Start();
         const std::string out = testing::internal::GetCapturedStdout();
         if (!started)
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
         const Seen seen = Look(*host.engine);
         EXPECT_EQ(seen.enemyTag, c.seen.enemyTag);
@@ -180,7 +182,7 @@ TEST(HostSettings, OnlyTheFirstWriteOverAnUnreadFileKeepsIt)
     host.WriteFile(kSettings.string(), "{ typo");
     host.WriteFile(kKept.string(), "an older copy");
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     testing::internal::CaptureStdout();
     host.engine->SerializeSystems();
     host.engine->SerializeSystems();
@@ -192,7 +194,7 @@ TEST(HostSettings, OnlyTheFirstWriteOverAnUnreadFileKeepsIt)
     EngineHost again;
     again.WriteFile(kSettings.string(), GoodSettings().dump());
     if (!again.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     again.Terminate();
     EXPECT_FALSE(fs::exists(again.Work() / kKept));
 }
@@ -244,7 +246,7 @@ TEST(HostSettings, ReplacingTheSettingsFileKeepsLinksModesAndReadOnlyFiles)
         host.WriteFile(kSettings.string(), old);
         c.prepare(host);
         if (!host.Start())
-            GTEST_SKIP() << "no display";
+            FAIL() << "no display";
         host.engine->GetGameObjectFactory().AddTag("Player"); // something new to write
         testing::internal::CaptureStdout();
         host.Terminate();
@@ -260,7 +262,7 @@ TEST(HostSettings, FailedConfigurationWritesSayWhere)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     Orvane& engine = *host.engine;
     const fs::path saveFolder = host.Home() / "Documents" / "Games" / "Molvy Trask!";
     const std::string saved = engine.GetSaveFolder() + "Data\\config.sysdat";
@@ -307,7 +309,7 @@ TEST(HostSettings, ShutdownCompletesWithNamesThatAreNotUtf8)
 {
     EngineHost host;
     if (!host.Start())
-        GTEST_SKIP() << "no display";
+        FAIL() << "no display";
     host.engine->GetGameObjectFactory().AddTag("Caf\xe9");
     host.engine->StartGame();
     host.Ticks(2);

@@ -19,7 +19,7 @@
 // A sound system on the null output and the sound files and measures its tests use.
 namespace OrvaneTest
 {
-constexpr int kRate = OrvaneEngine::Audio::kOutputRate;
+constexpr int kRate = OrvaneEngine::SoundLayer::kOutputRate;
 constexpr float kCentre = 0.70710678f; // each side of a centred mono sound
 
 // Writes a sound file whose sample (frame, channel) is `sample(frame, channel)`.
@@ -117,7 +117,7 @@ protected:
     }
 
     // Renders past any gain glide so the next block shows settled levels.
-    void Settle() { Render(OrvaneEngine::Audio::kRampFrames * 2); }
+    void Settle() { Render(OrvaneEngine::SoundLayer::kRampFrames * 2); }
 
     OrvaneEngine::FMOD::Studio::System* studio = nullptr;
     OrvaneEngine::FMOD::System* system = nullptr;

@@ -10,6 +10,8 @@
 
 #include "Platform/LuaBind/LuaBind.h"
 
+#include "Support/LuaChunks.h"
+
 // A small script interface of its own kind: a value type with operators, a
 // base and a derived class, an engine-owned object and const references. Its own
 // namespace keeps its plain names (World, Component, ...) apart from the other tests'.
@@ -212,49 +214,12 @@ protected:
     }
 
     // Runs a chunk named "test"; returns the error message or "".
-    std::string Run(const std::string& code)
-    {
-        int top = lua_gettop(L);
-        std::string error;
-        if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
-            error = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return error;
-    }
+    std::string Run(const std::string& code) { return OrvaneTest::RunChunk(L, code); }
+    OrvaneEngine::LuaBind::LuaRef Eval(const std::string& expression) { return OrvaneTest::EvalChunk(L, expression); }
 
-    // A chunk and the error it must give ("" for none), or an expression
-    // and the text of its value.
-    struct Case
-    {
-        const char* code;
-        const char* expected;
-    };
-
-    void ExpectRuns(std::initializer_list<Case> cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(Run(c.code), c.expected) << c.code;
-    }
-
-    void ExpectValues(std::initializer_list<Case> cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(Eval(c.code).ToString(), c.expected) << c.code;
-    }
-
-    OrvaneEngine::LuaBind::LuaRef Eval(const std::string& expression)
-    {
-        std::string code = "return " + expression;
-        EXPECT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), LUA_OK) << expression;
-        if (lua_pcall(L, 0, 1, 0) != LUA_OK)
-        {
-            ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
-            lua_pushnil(L);
-        }
-        auto result = OrvaneEngine::LuaBind::LuaRef::FromStack(L, -1);
-        lua_pop(L, 1);
-        return result;
-    }
+    using Case = OrvaneTest::LuaCase;
+    void ExpectRuns(std::initializer_list<Case> cases) { OrvaneTest::ExpectRuns(L, cases); }
+    void ExpectValues(std::initializer_list<Case> cases) { OrvaneTest::ExpectValues(L, cases); }
 
     LuaSample::World world;
     lua_State* L = nullptr;

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 namespace
 {

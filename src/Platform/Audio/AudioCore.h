@@ -12,7 +12,7 @@
 #include <mutex>
 #include <type_traits>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 // One sound system: the mixer and its output. Cores are found by the serial
 // their handles carry; a released core leaves the table at once, so its

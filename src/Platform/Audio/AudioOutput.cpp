@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 std::unique_ptr<AudioOutput> OpenAudioOutput(Mixer& mixer)
 {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 class Mixer;
 

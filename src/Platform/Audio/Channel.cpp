@@ -7,7 +7,7 @@
 
 namespace OrvaneEngine::FMOD
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 FMOD_RESULT Channel::stop()
 {

@@ -9,7 +9,7 @@ namespace OrvaneEngine::FMOD
 // carries a generation: once the sound is stopped or has run out, every call
 // returns FMOD_ERR_INVALID_HANDLE, changes nothing and leaves out-parameters
 // as they were.
-class Channel : Audio::HandleObject
+class Channel : SoundLayer::HandleObject
 {
 public:
     FMOD_RESULT stop();

@@ -4,7 +4,7 @@
 
 namespace OrvaneEngine::FMOD
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 FMOD_RESULT ChannelGroup::release()
 {

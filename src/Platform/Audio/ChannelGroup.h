@@ -11,7 +11,7 @@ namespace OrvaneEngine::FMOD
 // back exactly what played before. The pointer is a handle: after release
 // (harmless on the master group, a no-op) calls return
 // FMOD_ERR_INVALID_HANDLE and do nothing.
-class ChannelGroup : Audio::HandleObject
+class ChannelGroup : SoundLayer::HandleObject
 {
 public:
     // Its channels and groups move to the group above.

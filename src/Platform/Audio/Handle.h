@@ -7,7 +7,7 @@
 // generation, and is never dereferenced. A released system, a finished channel
 // or a released sound leaves stale handles behind that simply stop matching.
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 static_assert(sizeof(std::uintptr_t) == 8, "handles pack 64 bits into a pointer");
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 namespace
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 inline constexpr int kOutputRate = 48000; // frames per second of every output
 inline constexpr int kOutputChannels = 2; // interleaved left, right

@@ -5,7 +5,7 @@
 // A mode holds exactly one bit of each category. setMode replaces only the
 // categories whose bits it is given.
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 struct ModeCategory
 {

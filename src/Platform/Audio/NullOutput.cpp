@@ -2,7 +2,7 @@
 
 #include "Platform/Audio/Mixer.h"
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 bool NullOutput::Render(float* buffer, int frames)
 {

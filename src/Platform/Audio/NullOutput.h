@@ -2,7 +2,7 @@
 
 #include "Platform/Audio/AudioOutput.h"
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 // Renders only when asked: deterministic sound for tests and tools.
 class NullOutput final : public AudioOutput

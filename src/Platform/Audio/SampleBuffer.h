@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 // A sound file decoded whole: interleaved float frames, one or two channels.
 // Immutable once decoded, so the mixer reads it without copying.

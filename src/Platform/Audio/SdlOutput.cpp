@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 std::unique_ptr<SdlOutput> SdlOutput::Open(Mixer& mixer, const char* driver, std::string& error)
 {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 // An SDL audio device: 48 kHz float stereo, mixed on SDL's audio thread.
 class SdlOutput final : public AudioOutput

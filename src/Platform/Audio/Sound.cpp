@@ -5,7 +5,7 @@
 
 namespace OrvaneEngine::FMOD
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 FMOD_RESULT Sound::release()
 {
@@ -22,5 +22,12 @@ FMOD_RESULT Sound::setMode(FMOD_MODE mode)
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 {
     return Get(this, &SoundSlot::mode, mode);
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency)
+{
+    if (frequency == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    return With<SoundSlot>(this, [&](SoundSlot& s, Mixer&) { *frequency = s.buffer->rate; });
 }
 }

@@ -9,7 +9,7 @@
 // z forward, with right = up x forward. For the engine's camera, whose rotation
 // columns are (right, up, forward) on screen, that right is column 0.
 
-namespace OrvaneEngine::Audio
+namespace OrvaneEngine::SoundLayer
 {
 // True for null (a value left unchanged) or a vector of finite numbers.
 inline bool IsFinite(const FMOD_VECTOR* v)

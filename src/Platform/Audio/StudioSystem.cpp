@@ -5,7 +5,7 @@
 
 namespace OrvaneEngine::FMOD::Studio
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 namespace OrvaneEngine::FMOD
 {
-using namespace Audio;
+using namespace SoundLayer;
 
 namespace
 {

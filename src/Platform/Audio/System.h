@@ -9,7 +9,7 @@ namespace OrvaneEngine::FMOD
 // and initialised by its Studio::System. Safe to call from any thread. The
 // pointer is a handle: once released (through either system) every call
 // returns FMOD_ERR_INVALID_HANDLE.
-class System : Audio::HandleObject
+class System : SoundLayer::HandleObject
 {
 public:
     // Decodes the whole file (`\` or `/` separators). On failure *sound is null

@@ -52,6 +52,7 @@ Instance* NewInstance(lua_State* L, const ClassInfo& cls, std::size_t size, std:
     instance->object = reinterpret_cast<void*>(address);
     instance->destroy = nullptr;
     instance->isConst = false;
+    instance->expired = false;
     return instance;
 }
 
@@ -63,6 +64,7 @@ void PushReference(lua_State* L, const ClassInfo& cls, const void* object, bool 
     instance->object = const_cast<void*>(object);
     instance->destroy = nullptr;
     instance->isConst = isConst;
+    instance->expired = false;
 }
 
 void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
@@ -77,7 +79,7 @@ void* ToObject(lua_State* L, int index, const ClassInfo& want, Access access)
     auto* instance = static_cast<Instance*>(lua_touserdata(L, index));
     void* object = instance->object;
     if (!object)
-        throw ArgumentError(index, "a collected " + cls->name + " used");
+        throw ArgumentError(index, (instance->expired ? "an expired " : "a collected ") + cls->name + " used");
     if (instance->isConst && (access == Access::Mutable || access == Access::Pointer))
         Expected(L, index, ExpectedName(want, access));
     for (; cls; cls = cls->base)

@@ -16,6 +16,7 @@ struct Instance
     void* object;
     void (*destroy)(void*); // set once a Lua-owned copy is constructed
     bool isConst;
+    bool expired; // a reference the engine has withdrawn (ExpiringRef)
 };
 
 // What a C++ parameter accepts.

@@ -7,15 +7,6 @@ namespace OrvaneEngine::LuaBind
 {
 namespace Detail
 {
-// Shared by the references of one state; cleared when the state closes, so
-// that a reference released later does not touch freed memory.
-struct StateLife
-{
-    explicit StateLife(lua_State* main) : main(main) {}
-    lua_State* main;
-    std::atomic<bool> open{true};
-};
-
 namespace
 {
 char kLifeKey; // only the address matters
@@ -60,26 +51,14 @@ LifePtr LifeOf(lua_State* L)
 } // namespace
 } // namespace Detail
 
-struct LuaRef::Handle
-{
-    Handle(std::shared_ptr<Detail::StateLife> life) : life(std::move(life)) {}
-    ~Handle()
-    {
-        if (ref != LUA_NOREF && life->open)
-            luaL_unref(life->main, LUA_REGISTRYINDEX, ref);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    std::shared_ptr<Detail::StateLife> life;
-    int ref = LUA_NOREF;
-};
 
 LuaRef LuaRef::Pop(lua_State* L)
 {
     LuaRef result;
     result.m_handle = std::make_shared<Handle>(Detail::LifeOf(L));
     result.m_handle->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    result.m_life = result.m_handle->life.get();
+    result.m_ref = result.m_handle->ref;
     return result;
 }
 
@@ -113,21 +92,14 @@ LuaRef LuaRef::FromStack(lua_State* L, int index)
 
 lua_State* LuaRef::State() const
 {
-    return m_handle ? m_handle->life->main : nullptr;
+    return m_life ? m_life->main : nullptr;
 }
 
-lua_State* LuaRef::OpenState() const
+void LuaRef::ThrowUnusable() const
 {
     if (!m_handle)
         throw LuaException("the reference is bound to no Lua state");
-    if (!m_handle->life->open)
-        throw LuaException("the Lua state of the reference is closed");
-    return m_handle->life->main;
-}
-
-void LuaRef::PushRaw(lua_State* L) const
-{
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handle->ref);
+    throw LuaException("the Lua state of the reference is closed");
 }
 
 void LuaRef::Push(lua_State* L) const
@@ -161,6 +133,18 @@ std::string LuaRef::ToString() const
         result.assign(text, length);
     });
     return result;
+}
+
+void LuaRef::ThrowForeignArgument()
+{
+    throw std::logic_error("a reference passed to a call on another Lua state");
+}
+
+void LuaRef::ThrowCallError(lua_State* L)
+{
+    std::string text = Detail::ErrorText(L, -1);
+    lua_pop(L, 1);
+    throw LuaException(text);
 }
 
 std::vector<std::pair<LuaRef, LuaRef>> LuaRef::Entries() const

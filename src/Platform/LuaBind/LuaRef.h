@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,14 @@ namespace OrvaneEngine::LuaBind
 {
 namespace Detail
 {
-struct StateLife;
+// Shared by the references of one state; cleared when the state closes, so
+// that a reference released later does not touch freed memory.
+struct StateLife
+{
+    explicit StateLife(lua_State* main) : main(main) {}
+    lua_State* main;
+    std::atomic<bool> open{true};
+};
 }
 
 // A reference from C++ to one Lua value, kept in the registry. Copies share
@@ -68,13 +76,21 @@ public:
     template <class... A>
     LuaRef operator()(const A&... arguments) const;
 
+    // Calls the value for its effect, for calls made every frame: one protected call, no
+    // result kept, nothing allocated. The arguments are numbers, booleans and references
+    // of this state, which push without raising; an error throws LuaException.
+    template <class... A>
+    void Call(const A&... arguments) const;
+
     // Every key and value of a table, in traversal order.
     std::vector<std::pair<LuaRef, LuaRef>> Entries() const;
 
 private:
     struct Handle;
 
-    lua_State* OpenState() const; // throws when closed or unbound
+    // Throws when closed or unbound. Inline, as every operation starts with it.
+    lua_State* OpenState() const;
+    [[noreturn]] void ThrowUnusable() const;
     void PushRaw(lua_State* L) const;
     static LuaRef Pop(lua_State* L); // inside a protected body only
     template <class F>
@@ -83,8 +99,70 @@ private:
     template <class R, class F>
     R Peek(R unbound, F&& test) const;
 
+    // Call's arguments: checked before anything is pushed, then pushed raw.
+    template <class V>
+    static void CheckArgument(lua_State*, const V&)
+    {
+        static_assert(std::is_arithmetic_v<V>, "Call takes numbers, booleans and references");
+    }
+    static void CheckArgument(lua_State* L, const LuaRef& value);
+    template <class V>
+    static void PushArgument(lua_State* L, const V& value)
+    {
+        Stack<V>::Push(L, value);
+    }
+    static void PushArgument(lua_State* L, const LuaRef& value);
+    [[noreturn]] static void ThrowForeignArgument();
+    [[noreturn]] static void ThrowCallError(lua_State* L);
+
     std::shared_ptr<Handle> m_handle;
+    // Copies of the handle's slot and life, so that using the reference reads no other
+    // memory (the handle keeps both valid).
+    Detail::StateLife* m_life = nullptr;
+    int m_ref = LUA_NOREF;
 };
+
+// One registry slot and the life of its state.
+struct LuaRef::Handle
+{
+    explicit Handle(std::shared_ptr<Detail::StateLife> life) : life(std::move(life)) {}
+    ~Handle()
+    {
+        if (ref != LUA_NOREF && life->open)
+            luaL_unref(life->main, LUA_REGISTRYINDEX, ref);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    std::shared_ptr<Detail::StateLife> life;
+    int ref = LUA_NOREF;
+};
+
+inline lua_State* LuaRef::OpenState() const
+{
+    if (!m_life || !m_life->open.load(std::memory_order_acquire))
+        ThrowUnusable();
+    return m_life->main;
+}
+
+inline void LuaRef::PushRaw(lua_State* L) const
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+}
+
+inline void LuaRef::CheckArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_life && (!value.m_life->open.load(std::memory_order_acquire) || value.m_life->main != L))
+        ThrowForeignArgument();
+}
+
+inline void LuaRef::PushArgument(lua_State* L, const LuaRef& value)
+{
+    if (value.m_life)
+        value.PushRaw(L);
+    else
+        lua_pushnil(L);
+}
 
 template <>
 struct Stack<LuaRef>
@@ -113,7 +191,7 @@ LuaRef LuaRef::FromValue(lua_State* L, const V& value)
 template <class R, class F>
 R LuaRef::Peek(R unbound, F&& test) const
 {
-    if (!m_handle)
+    if (!m_life)
         return unbound;
     lua_State* L = OpenState();
     PushRaw(L);
@@ -181,5 +259,18 @@ LuaRef LuaRef::operator()(const A&... arguments) const
         (Detail::PushValue(S, arguments), ...);
         lua_call(S, static_cast<int>(sizeof...(A)), 1);
     });
+}
+
+template <class... A>
+void LuaRef::Call(const A&... arguments) const
+{
+    lua_State* L = OpenState();
+    (CheckArgument(L, arguments), ...);
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 1))
+        throw LuaException("Lua stack overflow");
+    PushRaw(L);
+    (PushArgument(L, arguments), ...);
+    if (lua_pcall(L, static_cast<int>(sizeof...(A)), 0, 0) != LUA_OK)
+        ThrowCallError(L);
 }
 } // namespace OrvaneEngine::LuaBind

@@ -28,7 +28,8 @@ public:
         : m_otherObject(other), m_contactNormal(normal), m_contactPoints(std::move(points)),
           m_isTrigger(isTrigger) {}
 
-    // The script handle of the other object; comes with the script interface.
+    // The script handle of the other object, with its current creation serial; an empty
+    // handle when the id designates no live object.
     OGameObjectHandler GetOtherObject() const;
 };
 

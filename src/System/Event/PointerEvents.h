@@ -28,4 +28,13 @@ class MouseEnterEvent : public Event
 class MouseExitEvent : public Event
 {
 };
+
+// Script classes exist for these two; no callback receives them.
+class MousePressedEvent : public Event
+{
+};
+
+class MouseReleasedEvent : public Event
+{
+};
 }

@@ -37,10 +37,12 @@ public:
     // entry per live component.
     virtual void Serialize(json& record) = 0;
     // Rebuilds the current pool from a record (synchronous load) and attaches every
-    // component to its owner in the current object pool.
-    virtual void Deserialize(const json& record) = 0;
+    // component to its owner in the current object pool. An entry whose component cannot
+    // read its own settings loads as a freshly added component, with one line naming
+    // source (the document, for messages), the entry and the fault.
+    virtual void Deserialize(const json& record, const std::string& source) = 0;
     // The same into the second pool, owners taken from objects; runs on the loader thread.
-    virtual void DeserializeAsync(const json& record, GFactory& objects) = 0;
+    virtual void DeserializeAsync(const json& record, GFactory& objects, const std::string& source) = 0;
     virtual void PostDeserialize() = 0;
     // Exchanges the current and the second pool; no component moves.
     virtual void Swap() = 0;

@@ -94,8 +94,8 @@ public:
 
     // Level persistence; defined in "System/GameObjects/ComponentPoolPersistence.h".
     void Serialize(json& record) override;
-    void Deserialize(const json& record) override;
-    void DeserializeAsync(const json& record, GFactory& objects) override;
+    void Deserialize(const json& record, const std::string& source) override;
+    void DeserializeAsync(const json& record, GFactory& objects, const std::string& source) override;
     void PostDeserialize() override;
     void Swap() override { m_pool.swap(m_secondPool); }
     void InitSecondPool() override { m_secondPool.initialize(); }
@@ -113,7 +113,9 @@ public:
 private:
     // The entries of a record into pool; owners from objects (asynchronous) or from the
     // current object pool (null).
-    void Load(Factory<T>& pool, const json& record, GFactory* objects);
+    void Load(Factory<T>& pool, const json& record, GFactory* objects, const std::string& source);
+    // The one line for an entry whose component could not read its own settings.
+    void ReportUnreadEntry(const std::string& source, unsigned entry, unsigned owner, const char* fault) const;
 
     void TakeOutOfUse(T& component, unsigned index)
     {

@@ -5,10 +5,12 @@
 
 #include "Core/OutOfRange.h"
 #include "System/GameObjects/ComponentFactory.h"
+#include "System/GameObjects/LevelValidator.h"
 
 #include <iostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace OrvaneEngine
 {
@@ -35,17 +37,17 @@ void ComponentFactory<T>::Serialize(json& record)
 }
 
 template <typename T>
-void ComponentFactory<T>::Deserialize(const json& record)
+void ComponentFactory<T>::Deserialize(const json& record, const std::string& source)
 {
     m_pool.deserialize(record);
-    Load(m_pool, record, nullptr);
+    Load(m_pool, record, nullptr, source);
 }
 
 template <typename T>
-void ComponentFactory<T>::DeserializeAsync(const json& record, GFactory& objects)
+void ComponentFactory<T>::DeserializeAsync(const json& record, GFactory& objects, const std::string& source)
 {
     m_secondPool.deserialize(record);
-    Load(m_secondPool, record, &objects);
+    Load(m_secondPool, record, &objects, source);
 }
 
 template <typename T>
@@ -58,12 +60,14 @@ void ComponentFactory<T>::PostDeserialize()
 }
 
 template <typename T>
-void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* objects)
+void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* objects, const std::string& source)
 {
     const unsigned count = record.at("NoOfElements").template get<unsigned>();
+    const std::vector<const json*> entries = LevelValidator::NumberedEntries(record, "Data_", count);
     for (unsigned i = 1; i <= count; ++i)
     {
-        const json& entry = record.at("Data_" + std::to_string(i));
+        // A missing entry (which the checks refuse) throws the document's error.
+        const json& entry = entries[i - 1] ? *entries[i - 1] : record.at("Data_" + std::to_string(i));
         const unsigned id = entry.at("ID").template get<unsigned>();
         T& component = pool.at(id);
         component.SetComponentID(id);
@@ -80,49 +84,45 @@ void ComponentFactory<T>::Load(Factory<T>& pool, const json& record, GFactory* o
         if (!owner->GetIfAlive())
             owner->SetID(component.GetAttachedGOID());
         component.SetAttached(owner);
-        const bool entered = !owner->template GetComponent<T>();
-        owner->AddComponent(&component);
+        owner->EnterComponent(&component);
+
+        // The attach step, once, before the component reads its entry. The camera's needs
+        // the rendering context, which only the main thread has.
         GameObjectFactory& services = *owner->GetGameObjectFactory();
         if constexpr (std::is_same_v<T, Camera>)
         {
-            // Frame buffers need the rendering context, which only the main thread has.
             if (objects)
                 services.PostToMainThread([&services, &component] { AttachStep(services, component); });
             else
                 AttachStep(services, component);
         }
-        else if constexpr (!kWiredByAddComponent<T>)
+        else
             AttachStep(services, component);
 
-        if (objects)
+        // A component whose own settings cannot be read keeps those of a freshly added one
+        // (its reader leaves them so) and the level loads on; counted and live entries agree.
+        try
         {
-            try
-            {
+            if (objects)
                 component.DeserializeAsync(entry, objects);
-            }
-            catch (const std::exception& e)
-            {
-                std::cout << "Here got problem" << e.what() << std::endl;
-            }
-        }
-        else
-        {
-            try
-            {
+            else
                 component.Deserialize(entry);
-            }
-            catch (...)
-            {
-                // Nothing half-made stays in the owner: a later destroy pass would call
-                // through a component that has no factory.
-                if (entered)
-                    owner->DetachComponent(TypeInfo(typeid(T)), &component);
-                throw;
-            }
+        }
+        catch (const std::exception& e)
+        {
+            ReportUnreadEntry(source, i, component.GetAttachedGOID(), e.what());
         }
         component.SetFactory(this);
         component.SetIfAlive(true);
     }
+}
+
+template <typename T>
+void ComponentFactory<T>::ReportUnreadEntry(const std::string& source, unsigned entry, unsigned owner,
+                                            const char* fault) const
+{
+    std::cout << "Here got problem: " << (source.empty() ? "" : source + ": ") << "Factory." << GetTypeKey()
+              << ".Data_" << entry << " of object " << owner << ": " << fault << std::endl;
 }
 
 template <typename T>

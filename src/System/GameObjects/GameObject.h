@@ -112,6 +112,9 @@ public:
     // and wires it; returns it.
     template <typename T>
     T* AddComponent(T* component);
+    // Enters it alone, without wiring (the loaders run the whole attach step themselves).
+    template <typename T>
+    void EnterComponent(T* component);
     // Throws OEException NOT_FOUND "Fail to Remove Component" when there is none.
     template <typename T>
         requires(!std::is_same_v<T, Transform>)
@@ -119,9 +122,6 @@ public:
 
     void PostDeserialize();
     void PostDeserializeArchetype();
-    // Takes component out of the map without destroying it (a loader undoing a half-made
-    // attachment); another component under the type stays.
-    void DetachComponent(const TypeInfo& type, const Component* component);
 
     // The level entry (the object's fields; components are saved by their pools).
     void Serialize(json& entry) const;

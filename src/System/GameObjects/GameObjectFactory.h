@@ -66,6 +66,9 @@ public:
     // Throws std::out_of_range "invalid unordered_map<K, T> key" for a type without one.
     template <typename T>
     Factory<T>& GetComponentPool();
+    // Null for a type without a factory.
+    template <typename T>
+    Factory<T>* FindComponentPool();
     const TypeMap& GetTypeMap() const { return m_typeMap; }
 
     // A new live object with its Transform, announced on the system manager and stamped
@@ -126,12 +129,13 @@ public:
     void DeserializeSystem(const json& root);
 
     // The level's "GameObjectFactory" section. Both loaders refuse a malformed section
-    // (MalformedLevel) before any pool is changed.
+    // (MalformedLevel) before any pool is changed; source names the document in the lines
+    // they print about entries they tolerate.
     void Serialize(json& section);
-    void Deserialize(const json& section);
+    void Deserialize(const json& section, const std::string& source = "");
     // Loader thread: fills only the second pools. Throws on failure, and the caller then
     // does not call SwapBuffer.
-    void DeserializeAsync(const json& section);
+    void DeserializeAsync(const json& section, const std::string& source = "");
     // Main thread, after DeserializeAsync returned: the second pools become current, then
     // the actions the load left for the main thread run.
     void SwapBuffer();
@@ -237,10 +241,17 @@ ComponentFactory<T>* GameObjectFactory::GetFactory()
 template <typename T>
 Factory<T>& GameObjectFactory::GetComponentPool()
 {
-    auto found = m_typeMap.find(TypeInfo(typeid(T)));
-    if (found == m_typeMap.end())
+    Factory<T>* pool = FindComponentPool<T>();
+    if (!pool)
         ThrowBadKey();
-    return static_cast<ComponentFactory<T>*>(found->second)->GetPool();
+    return *pool;
+}
+
+template <typename T>
+Factory<T>* GameObjectFactory::FindComponentPool()
+{
+    auto found = m_typeMap.find(TypeInfo(typeid(T)));
+    return found == m_typeMap.end() ? nullptr : &static_cast<ComponentFactory<T>*>(found->second)->GetPool();
 }
 
 // References resolve in the current pool of the factory their type was made by.
@@ -293,9 +304,15 @@ void GameObject::AddComponent()
 template <typename T>
 T* GameObject::AddComponent(T* component)
 {
-    m_components.emplace(TypeInfo(typeid(T)), component);
+    EnterComponent(component);
     Wire(component);
     return component;
+}
+
+template <typename T>
+void GameObject::EnterComponent(T* component)
+{
+    m_components.emplace(TypeInfo(typeid(T)), component);
 }
 
 template <typename T>

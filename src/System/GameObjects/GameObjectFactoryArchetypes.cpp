@@ -2,11 +2,10 @@
 
 #include "Components/Transform.h"
 #include "Core/JsonFile.h"
+#include "Core/StaysInFolder.h"
 #include "Core/Window.h"
-#include "Platform/PlatformPath.h"
 #include "System/GameObjects/LevelValidator.h"
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -16,26 +15,6 @@ namespace OrvaneEngine
 namespace
 {
 std::string ArchetypePath(const std::string& name) { return "Archetypes\\" + name + ".dat"; }
-
-// A name stays inside the folder: no absolute path, no drive, no ".." part. Sub-folders
-// ("sub\name") are fine.
-bool StaysInFolder(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        const std::size_t end = name.find_first_of("\\/", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
 
 // The listed document; an unlisted name gives null in the game program and throws
 // OEException NOT_FOUND "Archetype: <name> Not Found" elsewhere.
@@ -176,13 +155,20 @@ void GameObjectFactory::RefreshArchetypeList(Window* window)
 void GameObjectFactory::LoadArchetype(const std::string& name)
 {
     const std::string path = ArchetypePath(name);
-    std::ifstream file(PlatformPath::ToNativePath(path), std::ios::binary);
-    if (!file)
-        throw OEException(OEException::NOT_FOUND, path + " Not Found");
     json document;
+    std::string error;
+    switch (ReadJsonFile(path, document, error))
+    {
+    case JsonReadResult::Missing:
+        throw OEException(OEException::NOT_FOUND, path + " Not Found");
+    case JsonReadResult::Unreadable:
+    case JsonReadResult::Invalid:
+        throw MalformedLevel(error);
+    case JsonReadResult::Ok:
+        break;
+    }
     try
     {
-        document = json::parse(file);
         LevelValidator::CheckArchetype(document);
     }
     catch (const std::exception& e)

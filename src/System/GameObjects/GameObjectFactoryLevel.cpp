@@ -3,7 +3,6 @@
 #include "System/GameObjects/LevelValidator.h"
 #include "System/GameObjects/PoolWalk.h"
 
-#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -11,27 +10,9 @@ namespace OrvaneEngine
 {
 namespace
 {
-using LevelValidator::EntryNumber;
 using LevelValidator::IsEmptyRecord;
 
 const char* const kTransformKey = "Transform";
-
-// The "Obj_<n>" entries with n from 1 to count, in n order.
-std::vector<std::pair<unsigned, const json*>> ObjectEntries(const json& section, unsigned count)
-{
-    std::vector<std::pair<unsigned, const json*>> entries;
-    auto objects = section.find("GameObjects");
-    if (objects == section.end() || !objects->is_object())
-        return entries;
-    for (auto it = objects->begin(); it != objects->end(); ++it)
-    {
-        const std::uint64_t n = EntryNumber(it.key(), "Obj_");
-        if (n >= 1 && n <= count)
-            entries.emplace_back(static_cast<unsigned>(n), &*it);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
 }
 
 void GameObjectFactory::CheckSection(const json& section) const
@@ -58,8 +39,14 @@ void GameObjectFactory::Serialize(json& section)
 void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
 {
     const unsigned count = section.at("NoOfElements").get<unsigned>();
-    for (const auto& [n, entry] : ObjectEntries(section, count))
+    // A number without an entry (or a section without "GameObjects") is passed over.
+    auto objects = section.find("GameObjects");
+    if (objects == section.end())
+        return;
+    for (const json* entry : LevelValidator::NumberedEntries(*objects, "Obj_", count))
     {
+        if (!entry)
+            continue;
         GameObject& object = pool.at(entry->at("ID").get<unsigned>());
         object.Deserialize(*entry);
         object.SetIfAlive(true);
@@ -68,7 +55,7 @@ void GameObjectFactory::ReadObjects(GFactory& pool, const json& section)
     }
 }
 
-void GameObjectFactory::Deserialize(const json& section)
+void GameObjectFactory::Deserialize(const json& section, const std::string& source)
 {
     CheckSection(section);
     for (auto& [type, factory] : m_typeMap)
@@ -92,7 +79,7 @@ void GameObjectFactory::Deserialize(const json& section)
         }
         try
         {
-            factory->Deserialize(*record);
+            factory->Deserialize(*record, source);
         }
         catch (...)
         {
@@ -101,7 +88,7 @@ void GameObjectFactory::Deserialize(const json& section)
     }
 }
 
-void GameObjectFactory::DeserializeAsync(const json& section)
+void GameObjectFactory::DeserializeAsync(const json& section, const std::string& source)
 {
     {
         std::lock_guard lock(m_mainThreadLock);
@@ -113,6 +100,7 @@ void GameObjectFactory::DeserializeAsync(const json& section)
         m_secondGameObjects.deserialize(section);
         ReadObjects(m_secondGameObjects, section);
 
+        const std::string origin = source.empty() ? "" : source + ": ";
         auto records = section.find("Factory");
         for (auto& [type, factory] : m_typeMap)
         {
@@ -121,18 +109,20 @@ void GameObjectFactory::DeserializeAsync(const json& section)
             if (missing || IsEmptyRecord(*record))
             {
                 if (missing)
-                    std::cout << "Old Level file" << std::endl;
+                    std::cout << "Old Level file: " << origin << "Factory." << factory->GetTypeKey() << " is missing"
+                              << std::endl;
                 // The swap makes this pool current: it needs its page.
                 factory->InitSecondPool();
                 continue;
             }
             try
             {
-                factory->DeserializeAsync(*record, m_secondGameObjects);
+                factory->DeserializeAsync(*record, m_secondGameObjects, source);
             }
-            catch (...)
+            catch (const std::exception& e)
             {
-                std::cout << "Old Level file" << std::endl;
+                std::cout << "Old Level file: " << origin << "Factory." << factory->GetTypeKey() << ": " << e.what()
+                          << std::endl;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "System/GameObjects/GameObjectFactory.h"
 
 #include "Components/Transform.h"
+#include "Core/JsonRead.h"
 #include "System/Event/EventManager.h"
 
 #include <nlohmann/json.hpp>
@@ -36,13 +37,6 @@ void GameObject::Deserialize(const json& entry)
     m_archetypeLinked = link != entry.end() && link->is_string() && linked != entry.end() && linked->is_boolean() &&
                         linked->get<bool>();
     m_setToDestroy = false;
-}
-
-void GameObject::DetachComponent(const TypeInfo& type, const Component* component)
-{
-    auto found = m_components.find(type);
-    if (found != m_components.end() && found->second == component)
-        m_components.erase(found);
 }
 
 void GameObject::SerializeAsArchetype(json& document, bool runTime) const
@@ -146,7 +140,14 @@ void GameObject::ReadArchetype(const json& document, const FactoryMap& typeMap, 
                 component->SetIfEnabled(enabled->get<bool>());
             m_components.emplace(type, component);
             factory->AttachFromArchetype(*component, withEvents);
-            component->DeserializeArchetype(*member);
+            try
+            {
+                component->DeserializeArchetype(*member);
+            }
+            catch (const json::exception&)
+            {
+                RethrowUnder(name.c_str()); // the error names its component
+            }
         }
 
     // The count is bounded by the document's size when the document is checked.
@@ -157,7 +158,14 @@ void GameObject::ReadArchetype(const json& document, const FactoryMap& typeMap, 
         if (member == document.end())
             continue;
         GameObject* child = m_factory->CreateGameObject(GFactory::kAnyIndex);
-        child->ReadArchetype(*member, typeMap, withEvents);
+        try
+        {
+            child->ReadArchetype(*member, typeMap, withEvents);
+        }
+        catch (const json::exception&)
+        {
+            RethrowUnder(member.key().c_str());
+        }
         Transform* own = GetComponent<Transform>();
         Transform* theirs = child->GetComponent<Transform>();
         if (own && theirs)

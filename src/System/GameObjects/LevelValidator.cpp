@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace OrvaneEngine::LevelValidator
 {
@@ -24,6 +25,25 @@ constexpr unsigned kNone = 0xFFFFFFFF;
 }
 
 std::string Quoted(const std::string& key) { return "\"" + key + "\""; }
+
+// A value as a message shows it: numbers, booleans and null as written, anything else by
+// its kind alone, so that no message copies a sub-document or a string's raw bytes.
+std::string Describe(const json& value)
+{
+    switch (value.type())
+    {
+    case json::value_t::string:
+        return "a string";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::binary:
+        return "binary data";
+    default:
+        return value.dump();
+    }
+}
 
 // A whole, non-negative number that fits 32 bits; nullopt for a value that is not a number.
 std::optional<unsigned> AsUnsigned(const json& value, const std::string& where, const std::string& key)
@@ -78,12 +98,16 @@ void RequiredType(const std::string& where, const std::string& key, bool ok, con
         Refuse(where, Quoted(key) + " is not " + type);
 }
 
-// The pool keys, as the pool reads them, and what they must agree on.
+// The pool keys, as the pool reads them, and what they must agree on. The pool hands out
+// the indices below elements + free count, so those that are not free are the used ones.
 struct PoolShape
 {
     unsigned elements = 0;
     unsigned slots = 0;
-    std::unordered_set<unsigned> free;
+    unsigned handedOut = 0;
+    std::vector<bool> free;
+
+    bool IsFree(unsigned index) const { return index < free.size() && free[index]; }
 };
 
 PoolShape CheckPoolKeys(const json& section, const std::string& where)
@@ -120,40 +144,49 @@ PoolShape CheckPoolKeys(const json& section, const std::string& where)
 
     const json& free = Required(section, where, "FreeIndices");
     RequiredType(where, "FreeIndices", free.is_array(), "an array");
+    shape.free.resize(shape.slots);
+    std::uint64_t freeCount = 0;
     for (const json& entry : free)
     {
         const auto index = AsUnsigned(entry, where, "FreeIndices");
         if (!index)
-            Refuse(where, "\"FreeIndices\" holds " + entry.dump() + ", not an index");
+            Refuse(where, "\"FreeIndices\" holds " + Describe(entry) + ", not an index");
         if (*index >= shape.slots)
             Refuse(where, "free index " + std::to_string(*index) + " is outside the pool's " +
                               std::to_string(shape.slots) + " slots");
-        if (!shape.free.insert(*index).second)
+        if (shape.free[*index])
             Refuse(where, "free index " + std::to_string(*index) + " is listed twice");
+        shape.free[*index] = true;
+        ++freeCount;
     }
     // Every index handed out is live or free, and the pool grows only when all are taken.
-    const std::uint64_t handedOut = std::uint64_t(shape.elements) + shape.free.size();
+    const std::uint64_t handedOut = std::uint64_t(shape.elements) + freeCount;
     if (handedOut > shape.slots)
         Refuse(where, "\"NoOfElements\" and \"FreeIndices\" name more indices than the pool's " +
                           std::to_string(shape.slots) + " slots");
+    shape.handedOut = static_cast<unsigned>(handedOut);
     const std::uint64_t pagesNeeded = handedOut == 0 ? 1 : (handedOut + kPageSize - 1) / kPageSize;
     if (pages > pagesNeeded)
         Refuse(where, "\"NoOfPages\" " + std::to_string(pages) + " is more than its indices need");
     return shape;
 }
 
-// The id of a saved slot: in range, not free, not taken by another entry.
-unsigned CheckSlotId(const json& entry, const std::string& where, const PoolShape& shape,
-                     std::unordered_set<unsigned>& taken)
+// The id of a saved slot: in range, handed out, not free, not taken by another entry. A
+// slot the pool would still hand out as new would be handed out while it is in use.
+unsigned CheckSlotId(const json& entry, const std::string& where, const PoolShape& shape, std::vector<bool>& taken)
 {
     const unsigned id = RequiredUnsigned(entry, where, "ID");
     if (id >= shape.slots)
         Refuse(where, "\"ID\" " + std::to_string(id) + " is outside the pool's " + std::to_string(shape.slots) +
                           " slots");
-    if (shape.free.count(id))
+    if (shape.IsFree(id))
         Refuse(where, "\"ID\" " + std::to_string(id) + " is also a free index");
-    if (!taken.insert(id).second)
+    if (id >= shape.handedOut)
+        Refuse(where, "\"ID\" " + std::to_string(id) + " is a slot the pool has not handed out");
+    taken.resize(shape.slots);
+    if (taken[id])
         Refuse(where, "\"ID\" " + std::to_string(id) + " is used twice");
+    taken[id] = true;
     return id;
 }
 
@@ -164,7 +197,7 @@ void CheckObjects(const json& section, const PoolShape& shape)
         return;
     if (!objects->is_object())
         Refuse("GameObjects", "is not an object");
-    std::unordered_set<unsigned> taken;
+    std::vector<bool> taken;
     for (auto it = objects->begin(); it != objects->end(); ++it)
     {
         const std::uint64_t n = EntryNumber(it.key(), "Obj_");
@@ -243,23 +276,34 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
     // Every entry is a member, so a count beyond the members cannot be met.
     if (shape.elements > record.size())
         Refuse(where, "\"NoOfElements\" " + std::to_string(shape.elements) + " is more than the entries present");
-    std::unordered_set<unsigned> taken;
+    std::vector<bool> taken;
+    // The entry that attached a component of this type to each object slot, 0 for none.
+    std::vector<unsigned> attached(objects.slots, 0);
     std::unordered_map<unsigned, Links> links;
+    const std::vector<const json*> entries = NumberedEntries(record, "Data_", shape.elements);
     for (unsigned n = 1; n <= shape.elements; ++n)
     {
         const std::string name = "Data_" + std::to_string(n);
-        const std::string at = where + "." + name;
-        auto it = record.find(name);
-        if (it == record.end())
+        if (!entries[n - 1])
             Refuse(where, Quoted(name) + " is missing");
-        const json& entry = *it;
+        const std::string at = where + "." + name;
+        const json& entry = *entries[n - 1];
         if (!entry.is_object())
             Refuse(at, "is not an object");
         const unsigned id = CheckSlotId(entry, at, shape, taken);
+        // An object created later in a free or unused slot would take the component over,
+        // and a second component of a type would leave its object without one.
         const unsigned owner = RequiredUnsigned(entry, at, "AttachedID");
+        const std::string attachedId = "\"AttachedID\" " + std::to_string(owner);
         if (owner >= objects.slots)
-            Refuse(at, "\"AttachedID\" " + std::to_string(owner) + " is outside the object pool's " +
-                           std::to_string(objects.slots) + " slots");
+            Refuse(at, attachedId + " is outside the object pool's " + std::to_string(objects.slots) + " slots");
+        if (objects.IsFree(owner))
+            Refuse(at, attachedId + " is a free object slot");
+        if (owner >= objects.handedOut)
+            Refuse(at, attachedId + " is an object slot the pool has not handed out");
+        if (attached[owner] != 0)
+            Refuse(at, attachedId + " already has a " + key + " in \"Data_" + std::to_string(attached[owner]) + "\"");
+        attached[owner] = n;
         if (!isTransform)
             continue;
         Links& link = links[id];
@@ -268,7 +312,7 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
         {
             const auto p = AsUnsigned(parent, at, "Parent");
             if (!p || *p >= shape.slots)
-                Refuse(at, "\"Parent\" " + parent.dump() + " is not a transform index");
+                Refuse(at, "\"Parent\" " + Describe(parent) + " is not a transform index");
             link.parent = *p;
         }
         const json& children = Required(entry, at, "Child");
@@ -277,7 +321,7 @@ void CheckRecord(const json& record, const std::string& key, const PoolShape& ob
         {
             const auto c = AsUnsigned(child, at, "Child");
             if (!c || *c >= shape.slots)
-                Refuse(at, "\"Child\" " + child.dump() + " is not a transform index");
+                Refuse(at, "\"Child\" " + Describe(child) + " is not a transform index");
             link.children.push_back(*c);
         }
     }
@@ -323,6 +367,20 @@ std::uint64_t EntryNumber(const std::string& name, const std::string& prefix)
         n = n * 10 + unsigned(name[i] - '0');
     }
     return n;
+}
+
+std::vector<const json*> NumberedEntries(const json& object, const std::string& prefix, unsigned count)
+{
+    std::vector<const json*> entries(count, nullptr);
+    if (count == 0 || !object.is_object())
+        return entries;
+    for (auto it = object.begin(); it != object.end(); ++it)
+    {
+        const std::uint64_t n = EntryNumber(it.key(), prefix);
+        if (n >= 1 && n <= count)
+            entries[n - 1] = &*it;
+    }
+    return entries;
 }
 
 bool IsEmptyRecord(const json& record)

@@ -37,6 +37,9 @@ void CheckArchetype(const json& document);
 // n for "<prefix>n" in decimal without leading zeros; 0 when the name is not of that form.
 // The loaders read the entries ("Obj_<n>", "Data_<n>") the checks passed by this rule.
 std::uint64_t EntryNumber(const std::string& name, const std::string& prefix);
+// The members "<prefix>1" to "<prefix>count" of an object by number, null where one is
+// missing, in one pass over the members: a look-up per number would search each time.
+std::vector<const json*> NumberedEntries(const json& object, const std::string& prefix, unsigned count);
 // A record with nothing in it, which the loaders treat as absent.
 bool IsEmptyRecord(const json& record);
 }

@@ -20,6 +20,11 @@ public:
     void TerminateSystem() override {}
 
     void HandlePageTaskDoneEvent(PageTaskDoneEvent<ParticleEmitter>*);
+    // Empties the per-camera particle lists and kills every live particle; the renderer
+    // calls it when a level has loaded. Emitters come with the effects, so for now the
+    // calls are counted.
+    void ClearParticles() { ++m_clears; }
+    unsigned GetClearCount() const { return m_clears; }
 
     unsigned GetUpdateCount() const { return m_updates.load(); }
 
@@ -28,5 +33,6 @@ private:
     // Main thread: reports expected and received this frame.
     unsigned m_expected = 0;
     unsigned m_reported = 0;
+    unsigned m_clears = 0;
 };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace OrvaneEngine
@@ -7,22 +8,41 @@ namespace OrvaneEngine
 class ResourceManager;
 
 // A named, reference-counted asset loaded in two steps: Load may run on a worker and does
-// file work only; PostLoad runs on the main thread and does the rest.
+// file work only; PostLoad runs on the main thread and does the rest (GL work, wiring).
 class Resource
 {
 public:
     Resource() = default;
     explicit Resource(const std::string& name) : m_name(name) {}
+    // The count is taken along: a moved mesh keeps what was counted on it.
+    Resource(const Resource& other) : m_name(other.m_name), m_referenceCount(other.GetReferenceCount()) {}
+    Resource(Resource&& other) noexcept
+        : m_name(std::move(other.m_name)), m_referenceCount(other.GetReferenceCount())
+    {
+    }
+    Resource& operator=(const Resource& other)
+    {
+        m_name = other.m_name;
+        m_referenceCount.store(other.GetReferenceCount());
+        return *this;
+    }
+    Resource& operator=(Resource&& other) noexcept
+    {
+        m_name = std::move(other.m_name);
+        m_referenceCount.store(other.GetReferenceCount());
+        return *this;
+    }
 
     virtual void Load(const std::string& path) = 0;
     virtual void Unload() = 0;
     virtual void PostLoad(ResourceManager*) {}
     virtual ~Resource() = default;
 
-    void IncrementReferenceCount() { ++m_referenceCount; }
-    void DecrementReferenceCount() { --m_referenceCount; }
-    void ResetReferenceCount() { m_referenceCount = 0; }
-    int GetReferenceCount() const { return m_referenceCount; }
+    // Raised from any thread (look-ups on workers and the loader thread).
+    void IncrementReferenceCount() { m_referenceCount.fetch_add(1, std::memory_order_relaxed); }
+    void DecrementReferenceCount() { m_referenceCount.fetch_sub(1, std::memory_order_relaxed); }
+    void ResetReferenceCount() { m_referenceCount.store(0, std::memory_order_relaxed); }
+    int GetReferenceCount() const { return m_referenceCount.load(std::memory_order_relaxed); }
     void SetName(const std::string& name) { m_name = name; }
     std::string GetName() const { return m_name; }
 
@@ -31,6 +51,6 @@ public:
 
 private:
     std::string m_name;
-    int m_referenceCount = 0;
+    std::atomic<int> m_referenceCount{0};
 };
 }

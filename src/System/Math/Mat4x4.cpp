@@ -1,5 +1,7 @@
 #include "System/Math/Mat4x4.h"
 
+#include "Core/JsonRead.h"
+
 #include <nlohmann/json.hpp>
 
 namespace OrvaneEngine
@@ -114,6 +116,6 @@ void to_json(json& j, const Mat4x4& mat)
 void from_json(const json& j, Mat4x4& mat)
 {
     for (int i = 0; i < 16; ++i)
-        mat.m[i] = j.at(kElementKeys[i]).get<float>();
+        mat.m[i] = ReadFloat(j, kElementKeys[i]);
 }
 }

@@ -1,5 +1,6 @@
 #include "System/Math/Quaternion.h"
 
+#include "Core/JsonRead.h"
 #include "System/Math/OEMath.h"
 
 #include <cmath>
@@ -178,9 +179,9 @@ void to_json(json& j, const Quaternion& q)
 
 void from_json(const json& j, Quaternion& q)
 {
-    q.x = j.at("x").get<float>();
-    q.y = j.at("y").get<float>();
-    q.z = j.at("z").get<float>();
-    q.w = j.at("w").get<float>();
+    q.x = ReadFloat(j, "x");
+    q.y = ReadFloat(j, "y");
+    q.z = ReadFloat(j, "z");
+    q.w = ReadFloat(j, "w");
 }
 }

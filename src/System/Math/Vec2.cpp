@@ -1,5 +1,7 @@
 #include "System/Math/Vec2.h"
 
+#include "Core/JsonRead.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -50,7 +52,7 @@ void to_json(json& j, const Vec2& v)
 
 void from_json(const json& j, Vec2& v)
 {
-    v.x = j.at("x").get<float>();
-    v.y = j.at("y").get<float>();
+    v.x = ReadFloat(j, "x");
+    v.y = ReadFloat(j, "y");
 }
 }

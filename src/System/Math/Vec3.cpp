@@ -1,5 +1,6 @@
 #include "System/Math/Vec3.h"
 
+#include "Core/JsonRead.h"
 #include "System/Math/Mat3x3.h"
 #include "System/Math/Vec4.h"
 
@@ -54,8 +55,8 @@ void to_json(json& j, const Vec3& v)
 
 void from_json(const json& j, Vec3& v)
 {
-    v.x = j.at("x").get<float>();
-    v.y = j.at("y").get<float>();
-    v.z = j.at("z").get<float>();
+    v.x = ReadFloat(j, "x");
+    v.y = ReadFloat(j, "y");
+    v.z = ReadFloat(j, "z");
 }
 }

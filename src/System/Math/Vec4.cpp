@@ -1,5 +1,7 @@
 #include "System/Math/Vec4.h"
 
+#include "Core/JsonRead.h"
+
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -17,9 +19,9 @@ void to_json(json& j, const Vec4& v)
 
 void from_json(const json& j, Vec4& v)
 {
-    v.x = j.at("x").get<float>();
-    v.y = j.at("y").get<float>();
-    v.z = j.at("z").get<float>();
-    v.w = j.at("w").get<float>();
+    v.x = ReadFloat(j, "x");
+    v.y = ReadFloat(j, "y");
+    v.z = ReadFloat(j, "z");
+    v.w = ReadFloat(j, "w");
 }
 }

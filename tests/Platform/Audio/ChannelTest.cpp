@@ -42,7 +42,7 @@ TEST_F(AudioChannelTest, VolumeChangesGlideAndSettle)
     FMOD::Channel* channel = Play(Constant(0.5f, kRate, kRate, FMOD_LOOP_NORMAL));
     Render(100);
     channel->setVolume(0.5f);
-    const auto glide = Side(Render(Audio::kRampFrames), 0);
+    const auto glide = Side(Render(SoundLayer::kRampFrames), 0);
     for (std::size_t i = 1; i < glide.size(); ++i)
         EXPECT_LT(glide[i], glide[i - 1]) << "frame " << i;
     EXPECT_TRUE(AllNear(Render(100), 0, 0.25f * kCentre));
@@ -63,7 +63,7 @@ TEST_F(AudioChannelTest, MuteSilencesWithoutStopping)
     ASSERT_EQ(channel->setMute(false), FMOD_OK);
     Settle();
     const auto out = Render(1);
-    const float frame = 100 + 2 * Audio::kRampFrames + 100 + 2 * Audio::kRampFrames;
+    const float frame = 100 + 2 * SoundLayer::kRampFrames + 100 + 2 * SoundLayer::kRampFrames;
     EXPECT_NEAR(out[0], frame / 4800.0f * kCentre, 1e-5f);
 }
 

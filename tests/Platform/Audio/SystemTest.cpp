@@ -57,6 +57,9 @@ TEST_F(AudioSystemTest, ReleasingAPlayingSoundStopsItsChannels)
     EXPECT_EQ(channel, a);
     EXPECT_EQ(released->release(), FMOD_ERR_INVALID_HANDLE);
     EXPECT_EQ(released->setMode(FMOD_3D), FMOD_ERR_INVALID_HANDLE);
+    float rate = -1.0f;
+    EXPECT_EQ(released->getDefaults(&rate), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(rate, -1.0f);
 }
 
 TEST_F(AudioSystemTest, FailedCreationLeavesTheSoundNull)
@@ -113,6 +116,9 @@ TEST_F(AudioSystemTest, DecodesEveryFileFormat)
                    [](int f, int) { return float(0.5 * std::sin(2.0 * std::numbers::pi * 441.0 * f / kFileRate)); });
         FMOD::Sound* sound = Load(path);
         ASSERT_NE(sound, nullptr);
+        float native = 0.0f;
+        EXPECT_EQ(sound->getDefaults(&native), FMOD_OK);
+        EXPECT_EQ(native, float(kFileRate));
         FMOD::Channel* channel = Play(sound);
         float frequency = 0.0f;
         EXPECT_EQ(channel->getFrequency(&frequency), FMOD_OK);

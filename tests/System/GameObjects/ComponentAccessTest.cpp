@@ -364,10 +364,13 @@ TEST(ComponentAccess, RecordsOfComponentsWithoutFieldsYetRoundTrip)
     actions.Deserialize(entry);
     EXPECT_TRUE(listener.Serialize().is_null());
     EXPECT_TRUE(actions.Serialize().is_null());
+    // The script component reads its "Scripts" and keeps the rest as it came.
     ScriptComponent script;
     script.Deserialize(entry);
     EXPECT_TRUE(script.SerializeArchetype(true).is_null());
-    EXPECT_EQ(script.SerializeArchetype(false), own);
+    json scripted = own;
+    scripted["Scripts"] = json::array();
+    EXPECT_EQ(script.SerializeArchetype(false), scripted);
 }
 
 TEST(ComponentAccess, CameraConstructionAndInitialize)

@@ -1,4 +1,5 @@
 #include "Support/FactoryFixture.h"
+#include "Support/ScriptFixture.h"
 
 #include "Components/ScriptComponent.h"
 #include "System/Event/EventDispatcher.h"
@@ -40,11 +41,12 @@ struct Spawner
     }
 };
 
-std::vector<std::string> g_startup;
-void RecordStartup(const ScriptComponent& script, const char* step)
-{
-    g_startup.push_back(script.GetOwner()->GetName() + "." + step);
-}
+// Each object's script logs its load and its two start-up calls.
+const char* const kStartupLog = R"(
+    log[#log + 1] = this:GetName() .. ".load"
+    function Initialize() log[#log + 1] = this:GetName() .. ".Initialize" end
+    function PostInitialize() log[#log + 1] = this:GetName() .. ".PostInitialize" end
+)";
 }
 
 using FactoryPasses = FactoryFixture;
@@ -170,35 +172,49 @@ TEST_F(FactoryPasses, TagsAndTheSettingsDocument)
     }
 }
 
-TEST_F(FactoryPasses, ScriptStartUpFollowsTheHierarchy)
+using FactoryScriptPasses = ScriptFixture;
+
+TEST_F(FactoryScriptPasses, ScriptStartUpFollowsTheHierarchy)
 {
+    WriteScript("Log.lua", kStartupLog);
+    ASSERT_EQ(Run("log = {}"), "");
     GameObject* root = Make("root");
     GameObject* first = Make("first", root);
     GameObject* second = Make("second", root);
     GameObject* leaf = Make("leaf", second);
     for (GameObject* o : {root, first, second, leaf})
+    {
         o->AddComponent<ScriptComponent>();
-
-    g_startup.clear();
-    ScriptComponent::startupObserver = &RecordStartup;
+        o->GetComponent<ScriptComponent>()->GetScripts().push_back("Log.lua");
+        o->GetComponent<ScriptComponent>()->InitalizeScripts(&scripts);
+    }
+    const auto log = [&] {
+        std::vector<std::string> entries;
+        LuaBind::LuaRef table = LuaBind::LuaRef::Global(L, "log");
+        for (int i = 1; !table.Get(i).IsNil(); ++i)
+            entries.push_back(table.Get(i).Cast<std::string>());
+        return entries;
+    };
+    const std::vector<std::string> started{"root.Initialize",  "first.Initialize",      "first.PostInitialize",
+                                           "second.Initialize", "leaf.Initialize",       "leaf.PostInitialize",
+                                           "second.PostInitialize", "root.PostInitialize"};
+    ASSERT_EQ(Run("log = {}"), "");
     factory.InitializeScript(root);
-    EXPECT_EQ(g_startup, (std::vector<std::string>{"root.CallInitFunction", "first.CallInitFunction",
-                                                   "first.PostInitialize", "second.CallInitFunction",
-                                                   "leaf.CallInitFunction", "leaf.PostInitialize",
-                                                   "second.PostInitialize", "root.PostInitialize"}));
+    EXPECT_EQ(log(), started);
 
-    // From an archetype: nothing while play is stopped; while it runs, scripts are loaded
-    // children first, then started.
+    // From an archetype: the scripts load with the objects, but start only while play runs,
+    // every one loaded before any starts.
     const json archetype = root->Export();
-    g_startup.clear();
+    ASSERT_EQ(Run("log = {}"), "");
     factory.CreateGameObject(archetype);
-    EXPECT_TRUE(g_startup.empty());
+    for (const std::string& entry : log())
+        EXPECT_NE(entry.find(".load"), std::string::npos) << entry;
+    ASSERT_EQ(Run("log = {}"), "");
     engine.running = true;
     factory.CreateGameObject(archetype);
-    ScriptComponent::startupObserver = nullptr;
-    ASSERT_EQ(g_startup.size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(g_startup.begin(), g_startup.begin() + 4),
-              (std::vector<std::string>{"first.InitalizeScripts", "leaf.InitalizeScripts",
-                                        "second.InitalizeScripts", "root.InitalizeScripts"}));
-    EXPECT_EQ(g_startup[4], "root.CallInitFunction");
+    const std::vector<std::string> entries = log();
+    ASSERT_EQ(entries.size(), 12u);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_NE(entries[i].find(".load"), std::string::npos) << entries[i];
+    EXPECT_EQ(std::vector<std::string>(entries.begin() + 4, entries.end()), started);
 }

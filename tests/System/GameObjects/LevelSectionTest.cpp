@@ -1,7 +1,10 @@
 #include "Support/FactoryFixture.h"
 
+#include "Components/Camera.h"
+#include "Components/LineRenderer.h"
 #include "Components/MeshRenderer.h"
 #include "Components/Rigidbody.h"
+#include "System/Graphics/Graphics.h"
 #include "System/GameObjects/LevelValidator.h"
 
 #include <functional>
@@ -117,16 +120,24 @@ TEST_F(LevelSection, PoolsWithoutARecordStillHaveTheirPages)
     factory.GetGameObjectByName("root")->AddComponent<Rigidbody>();
 }
 
-TEST_F(LevelSection, AComponentThatFailsToReadLeavesNothingHalfMade)
+TEST_F(LevelSection, AComponentThatFailsToReadLoadsAsAFreshOneWithOneLine)
 {
     BuildScene();
     json section = SavedSection();
     section["Factory"]["Transform"]["Data_2"].erase("WorldPosition"); // root's own settings
-    factory.Deserialize(section);
+    testing::internal::CaptureStdout();
+    factory.Deserialize(section, "Levels\\a.lvl");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Here got problem: Levels\\a.lvl: Factory.Transform.Data_2 of object 1: "
+              "[json.exception.out_of_range.403] key 'WorldPosition' not found\n");
     GameObject* root = factory.GetGameObjectByName("root");
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->GetComponent<Transform>(), nullptr);
-    EXPECT_NE(factory.GetGameObjectByName("early")->GetComponent<Transform>(), nullptr);
+    Transform* transform = root->GetComponent<Transform>();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetLocalScale(), Vec3(1, 1, 1));
+    EXPECT_EQ(transform->GetChildCount(), 2u) << "the hierarchy holds";
+    EXPECT_EQ(factory.GetGameObjectByName("child")->GetParent(), root);
+    EXPECT_EQ(factory.GetComponentPool<Transform>().size(), 3u);
     // Tearing everything down calls only through components that have their factory.
     for (unsigned id = 0; id < 4; ++id)
         factory.DestroyGameObject(id);
@@ -196,10 +207,12 @@ TEST_F(LevelSectionConcurrency, LoaderThreadAndSwapGiveTheSameLevel)
 
     // The old level keeps running on the main thread meanwhile.
     GameObject* old = Make("old");
+    std::string printed;
     std::thread loader([&] {
         QuietOutput quiet;
-        factory.DeserializeAsync(cleared);
+        factory.DeserializeAsync(cleared, "Levels\\b.lvl");
         factory.PostToMainThread([this] { Make("made on the main thread"); });
+        printed = quiet.text.str();
     });
     for (int frame = 0; frame < 20; ++frame)
     {
@@ -207,6 +220,7 @@ TEST_F(LevelSectionConcurrency, LoaderThreadAndSwapGiveTheSameLevel)
         factory.Update();
     }
     loader.join();
+    EXPECT_EQ(printed, "Old Level file: Levels\\b.lvl: Factory.Rigidbody is missing\n");
     EXPECT_EQ(factory.GetGameObjectByName("made on the main thread"), nullptr);
     factory.SwapBuffer();
     factory.PostDeserialize();
@@ -256,4 +270,40 @@ TEST_F(LevelSectionConcurrency, AFailedLoadIsReportedAndDropsItsMainThreadWork)
     factory.SwapBuffer();
     EXPECT_EQ(factory.GetGameObjectByName("stale"), nullptr);
     EXPECT_EQ(Saved(), before);
+}
+
+TEST_F(LevelSectionConcurrency, EveryLoadAttachesOnceAndCamerasOnTheMainThread)
+{
+    Graphics graphics;
+    factory.SetGraphicsSystem(&graphics);
+    GameObject* eye = Make("eye");
+    eye->AddComponent<Camera>();
+    eye->AddComponent<MeshRenderer>();
+    eye->AddComponent<LineRenderer>(); // wired by the loaders alone
+    const json section = SavedSection();
+    auto loaded = [](Factory<Camera>& pool) {
+        std::vector<Camera*> cameras;
+        for (Camera& camera : pool)
+            if (camera.GetIfAlive())
+                cameras.push_back(&camera);
+        return cameras;
+    };
+
+    factory.Deserialize(section);
+    eye = factory.GetGameObjectByName("eye");
+    EXPECT_EQ(eye->GetComponent<Camera>()->GetFrameBufferSetupCount(), 1u);
+    EXPECT_EQ(eye->GetComponent<MeshRenderer>()->GetGraphics(), &graphics);
+    EXPECT_EQ(eye->GetComponent<LineRenderer>()->GetGraphicsInstance(), &graphics);
+
+    std::thread loader([&] { factory.DeserializeAsync(section); });
+    loader.join();
+    const std::vector<Camera*> waiting = loaded(factory.GetFactory<Camera>()->GetSecondPool());
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0]->GetFrameBufferSetupCount(), 0u) << "the loader thread has no rendering context";
+    factory.SwapBuffer();
+    eye = factory.GetGameObjectByName("eye");
+    EXPECT_EQ(eye->GetComponent<Camera>(), waiting[0]);
+    EXPECT_EQ(waiting[0]->GetFrameBufferSetupCount(), 1u);
+    EXPECT_EQ(eye->GetComponent<MeshRenderer>()->GetGraphics(), &graphics);
+    EXPECT_EQ(eye->GetComponent<LineRenderer>()->GetGraphicsInstance(), &graphics);
 }

@@ -103,6 +103,34 @@ TEST(LevelValidator, RefusesBrokenCountersIdsAndLinks)
          "\"AttachedID\" 64 is outside the object pool's 64 slots"},
         {"owner missing", [](json& s) { s["Factory"]["Transform"]["Data_2"].erase("AttachedID"); },
          "\"AttachedID\" is missing"},
+        // A later object in that slot would take the component over.
+        {"owner in a free slot",
+         [](json& s) {
+             s["NoOfElements"] = 2;
+             s["FreeIndices"] = {2};
+             s["Factory"]["Transform"]["Data_2"]["AttachedID"] = 2;
+         },
+         "Factory.Transform.Data_2: \"AttachedID\" 2 is a free object slot"},
+        {"owner never handed out", [](json& s) { s["Factory"]["Transform"]["Data_2"]["AttachedID"] = 7; },
+         "Factory.Transform.Data_2: \"AttachedID\" 7 is an object slot the pool has not handed out"},
+        {"two of a type on one object", [](json& s) { s["Factory"]["Transform"]["Data_2"]["AttachedID"] = 0; },
+         "Factory.Transform.Data_2: \"AttachedID\" 0 already has a Transform in \"Data_1\""},
+        {"component id never handed out",
+         [](json& s) {
+             s["Factory"]["Transform"]["Data_2"]["ID"] = 5;
+             s["Factory"]["Transform"]["Data_1"]["Child"] = {5};
+         },
+         "Factory.Transform.Data_2: \"ID\" 5 is a slot the pool has not handed out"},
+        {"object id never handed out", [](json& s) { s["GameObjects"]["Obj_2"]["ID"] = 9; },
+         "GameObjects.Obj_2: \"ID\" 9 is a slot the pool has not handed out"},
+        // Messages show a sub-document by its kind, never by its text.
+        {"parent of the wrong kind",
+         [](json& s) { s["Factory"]["Transform"]["Data_2"]["Parent"] = {{"a", {{"b", {1, 2, 3}}}}}; },
+         "Factory.Transform.Data_2: \"Parent\" an object is not a transform index"},
+        {"child of the wrong kind", [](json& s) { s["Factory"]["Transform"]["Data_1"]["Child"] = {"one"}; },
+         "\"Child\" a string is not a transform index"},
+        {"free index of the wrong kind", [](json& s) { s["FreeIndices"] = {{1, {2}}}; },
+         "\"FreeIndices\" holds an array, not an index"},
         {"parent out of range", [](json& s) { s["Factory"]["Transform"]["Data_2"]["Parent"] = 99; },
          "\"Parent\" 99 is not a transform index"},
         {"parent not agreeing", [](json& s) { s["Factory"]["Transform"]["Data_1"]["Child"] = json::array(); },

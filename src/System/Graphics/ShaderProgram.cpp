@@ -1,0 +1,214 @@
+#include "System/Graphics/ShaderProgram.h"
+
+#include "System/Math/Mat3x3.h"
+#include "System/Math/Mat4x4.h"
+#include "System/Math/Vec2.h"
+#include "System/Math/Vec3.h"
+#include "System/Math/Vec4.h"
+
+#include "Core/FileBytes.h"
+
+#include <GL/glew.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace OrvaneEngine
+{
+namespace
+{
+// Prints the object's log when its status (link status for "PROGRAM", compile status
+// otherwise) is 0, after a line naming where the sources came from when that is given:
+// the message itself names no file.
+void CheckBuild(GLuint object, const char* type, const std::string& where = {})
+{
+    const bool program = std::string(type) == "PROGRAM";
+    GLint status = 0;
+    char log[1024] = {};
+    if (program)
+    {
+        glGetProgramiv(object, GL_LINK_STATUS, &status);
+        if (status == 0)
+            glGetProgramInfoLog(object, sizeof(log), nullptr, log);
+    }
+    else
+    {
+        glGetShaderiv(object, GL_COMPILE_STATUS, &status);
+        if (status == 0)
+            glGetShaderInfoLog(object, sizeof(log), nullptr, log);
+    }
+    if (status != 0)
+        return;
+    if (!where.empty())
+        std::cout << where << "\n";
+    std::cout << (program ? "ERROR::PROGRAM_LINKING_ERROR of type: " : "ERROR::SHADER_COMPILATION_ERROR of type: ")
+              << type << "\n"
+              << log << "\n -- --------------------------------------------------- -- " << std::endl;
+}
+
+GLuint CompileChecked(GLenum stage, const std::string& source, const char* type, const std::string& where)
+{
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    CheckBuild(shader, type, where);
+    return shader;
+}
+
+// The shader object, or 0 after reporting why it did not compile.
+GLuint CompileStage(GLenum stage, const std::string& source)
+{
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == 1)
+        return shader;
+    std::printf("Unable to compile shader %u!\n\nSource:\n%s\n", shader, text);
+    std::fflush(stdout);
+    glDeleteShader(shader);
+    return 0;
+}
+}
+
+void ShaderProgram::CreateShader(const std::string& vertexSource, const std::string& fragmentSource)
+{
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexSource);
+    if (vertex == 0)
+    {
+        m_programId = 0;
+        return;
+    }
+    const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource);
+    if (fragment == 0)
+    {
+        glDeleteShader(vertex);
+        m_programId = 0;
+        return;
+    }
+    m_programId = glCreateProgram();
+    glAttachShader(m_programId, vertex);
+    glAttachShader(m_programId, fragment);
+    glLinkProgram(m_programId);
+    CheckBuild(m_programId, "PROGRAM");
+    glDetachShader(m_programId, vertex);
+    glDetachShader(m_programId, fragment);
+    // Detached, the objects would otherwise live as long as the context.
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+}
+
+void ShaderProgram::CreateShaderFromFile(const std::string& vertexFile, const std::string& fragmentFile,
+                                         const std::string& fragmentPrefix)
+{
+    const std::string vertexPath = m_name + "\\" + vertexFile;
+    const std::string fragmentPath = m_name + "\\" + fragmentFile;
+    std::string vertexSource;
+    std::string fragmentText;
+    const bool vertexRead = ReadFileBytes(vertexPath, vertexSource);
+    const bool fragmentRead = ReadFileBytes(fragmentPath, fragmentText);
+    if (!vertexRead || !fragmentRead)
+    {
+        vertexSource.clear();
+        fragmentText.clear();
+        std::cout << (vertexRead ? fragmentPath : fragmentRead ? vertexPath : vertexPath + ", " + fragmentPath)
+                  << "\nERROR::SHADER::FILE_NOT_SUCCESFULLY_READ" << std::endl;
+    }
+    const std::string fragmentSource =
+        fragmentPrefix.empty() ? fragmentText : "#version 330\n" + fragmentPrefix + fragmentText;
+
+    const GLuint vertex = CompileChecked(GL_VERTEX_SHADER, vertexSource, "VERTEX", vertexPath);
+    const GLuint fragment = CompileChecked(GL_FRAGMENT_SHADER, fragmentSource, "FRAGMENT", fragmentPath);
+    // Relinking the same program keeps every copy of this handle (materials, the forward
+    // list) naming a live program.
+    if (m_programId == 0 || glIsProgram(m_programId) == GL_FALSE)
+        m_programId = glCreateProgram();
+    glAttachShader(m_programId, vertex);
+    glAttachShader(m_programId, fragment);
+    glLinkProgram(m_programId);
+    CheckBuild(m_programId, "PROGRAM", vertexPath + ", " + fragmentPath);
+    glDetachShader(m_programId, vertex);
+    glDetachShader(m_programId, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+}
+
+void ShaderProgram::EnableShader() const
+{
+    glUseProgram(m_programId);
+}
+
+void ShaderProgram::DisableShader() const
+{
+    glUseProgram(0);
+}
+
+void ShaderProgram::DestroyShader() const
+{
+    glUseProgram(0);
+    glDeleteProgram(m_programId);
+}
+
+int ShaderProgram::Location(const std::string& name) const
+{
+    return glGetUniformLocation(m_programId, name.c_str());
+}
+
+void ShaderProgram::SetVec2(const std::string& name, const Vec2& value) const
+{
+    glUniform2fv(Location(name), 1, &value.x);
+}
+
+void ShaderProgram::SetVec2(const std::string& name, float x, float y) const
+{
+    glUniform2f(Location(name), x, y);
+}
+
+void ShaderProgram::SetVec3(const std::string& name, const Vec3& value) const
+{
+    glUniform3fv(Location(name), 1, &value.x);
+}
+
+void ShaderProgram::SetVec3(const std::string& name, float x, float y, float z) const
+{
+    glUniform3f(Location(name), x, y, z);
+}
+
+void ShaderProgram::SetVec4(const std::string& name, const Vec4& value) const
+{
+    glUniform4fv(Location(name), 1, &value.x);
+}
+
+void ShaderProgram::SetVec4(const std::string& name, float x, float y, float z, float w) const
+{
+    glUniform4f(Location(name), x, y, z, w);
+}
+
+void ShaderProgram::SetMat3(const std::string& name, const Mat3x3& value) const
+{
+    glUniformMatrix3fv(Location(name), 1, GL_FALSE, value.m);
+}
+
+void ShaderProgram::SetMat4(const std::string& name, const Mat4x4& value) const
+{
+    glUniformMatrix4fv(Location(name), 1, GL_FALSE, value.m);
+}
+
+void ShaderProgram::SetBool(const std::string& name, bool value) const
+{
+    glUniform1i(Location(name), value ? 1 : 0);
+}
+
+void ShaderProgram::SetInt(const std::string& name, int value) const
+{
+    glUniform1i(Location(name), value);
+}
+
+void ShaderProgram::SetFloat(const std::string& name, float value) const
+{
+    glUniform1f(Location(name), value);
+}
+}

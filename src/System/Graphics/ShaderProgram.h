@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+namespace OrvaneEngine
+{
+struct Vec2;
+struct Vec3;
+struct Vec4;
+union Mat3x3;
+union Mat4x4;
+
+// A handle to one linked GL program. Copies name the same program and never delete it;
+// DestroyShader does. Uniform setters look the location up by name on every call and act
+// on the program that is current, so callers enable the program first. Main thread only.
+class ShaderProgram
+{
+public:
+    ShaderProgram() = default;
+
+    unsigned operator()() const { return m_programId; }
+
+    // Compiles both texts and links them; on a compile failure the program id is 0, on a
+    // link failure the unlinked program's id stays, with the linker's message printed.
+    void CreateShader(const std::string& vertexSource, const std::string& fragmentSource);
+    // Reads both files from the folder the name gives. A non-empty prefix goes, after a
+    // version line, in front of the fragment text only. Every failure is printed and the
+    // sequence goes on; the id is set whatever the checks report. A program this handle
+    // already holds is linked again in place, so copies of the handle follow it.
+    void CreateShaderFromFile(const std::string& vertexFile, const std::string& fragmentFile,
+                              const std::string& fragmentPrefix);
+
+    void EnableShader() const;
+    void DisableShader() const;
+    // The id is kept: every copy of this handle now names a deleted program.
+    void DestroyShader() const;
+
+    void SetVec2(const std::string& name, const Vec2& value) const;
+    void SetVec2(const std::string& name, float x, float y) const;
+    void SetVec3(const std::string& name, const Vec3& value) const;
+    void SetVec3(const std::string& name, float x, float y, float z) const;
+    void SetVec4(const std::string& name, const Vec4& value) const;
+    void SetVec4(const std::string& name, float x, float y, float z, float w) const;
+    // Uploaded as stored, transpose flag off.
+    void SetMat3(const std::string& name, const Mat3x3& value) const;
+    void SetMat4(const std::string& name, const Mat4x4& value) const;
+    void SetBool(const std::string& name, bool value) const;
+    void SetInt(const std::string& name, int value) const;
+    void SetFloat(const std::string& name, float value) const;
+
+    const std::string& GetName() const { return m_name; }
+
+private:
+    int Location(const std::string& name) const;
+
+    // Also the folder that shader files are read from.
+    std::string m_name = "Shaders";
+    unsigned m_programId = 0;
+};
+}
