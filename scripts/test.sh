@@ -24,6 +24,9 @@ orvane_phase "sanitizer build" orvane_build build/asan \
 orvane_phase "sanitizer tests" orvane_ctest build/asan
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# llvmpipe's render threads synchronise in ways TSan cannot see; rendering on the
+# calling thread keeps its reports to our own code.
+export LP_NUM_THREADS=0
 orvane_phase "thread sanitizer build" orvane_build build/tsan \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_BENCH=OFF
