@@ -298,7 +298,14 @@ constexpr int kQueries = 1000;
 btVector3 Bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 btDbvtVolume BtBox(const AABB& b) { return btDbvtVolume::FromCE(Bt(b.center), Bt(b.halfExtents)); }
 AABB Fat(const AABB& b) { return AABB(b.center, b.halfExtents * kFat); }
-bool StrictlyInside(const AABB& inner, const AABB& outer) { return outer.Contains(inner, 0.0f); }
+// Inline, as the engine's own test is: the baseline pays no call for the rule it is given.
+inline bool StrictlyInside(const AABB& inner, const AABB& outer)
+{
+    const Vec3 lo = outer.center - outer.halfExtents, hi = outer.center + outer.halfExtents;
+    const Vec3 innerLo = inner.center - inner.halfExtents, innerHi = inner.center + inner.halfExtents;
+    return innerLo.x > lo.x && innerLo.y > lo.y && innerLo.z > lo.z && innerHi.x < hi.x && innerHi.y < hi.y &&
+           innerHi.z < hi.z;
+}
 
 // One scene, moves and queries, given to both trees alike.
 struct Workload
@@ -368,6 +375,13 @@ struct EngineSide
             handles.push_back(tree.Insert(now[i], unsigned(i)));
     }
     void Move(std::size_t i, const AABB& box) { tree.Update(handles[i], box); }
+    const DynamicAabbTree::Node* Root() const
+    {
+        const DynamicAabbTree::Node* n = handles[0];
+        while (n->mParent)
+            n = n->mParent;
+        return n;
+    }
 
     std::vector<AABB> now;
     std::vector<DynamicAabbTree::Node*> handles;
@@ -418,23 +432,6 @@ struct BulletSide
     int frame = 0;
 };
 
-template <typename Side>
-Side& SideOf(int n)
-{
-    static std::vector<std::pair<int, std::unique_ptr<Workload>>> workloads;
-    static std::vector<std::pair<int, std::unique_ptr<Side>>> sides;
-    for (auto& [size, side] : sides)
-        if (size == n)
-            return *side;
-    Workload* w = nullptr;
-    for (auto& [size, made] : workloads)
-        if (size == n)
-            w = made.get();
-    if (!w)
-        w = workloads.emplace_back(n, std::make_unique<Workload>(n)).second.get();
-    return *sides.emplace_back(n, std::make_unique<Side>(*w)).second;
-}
-
 const Workload& WorkloadOf(int n)
 {
     static std::vector<std::pair<int, std::unique_ptr<Workload>>> workloads;
@@ -442,6 +439,45 @@ const Workload& WorkloadOf(int n)
         if (size == n)
             return *w;
     return *workloads.emplace_back(n, std::make_unique<Workload>(n)).second;
+}
+
+// One frame of the workload's moves on a side.
+template <typename Side>
+void MoveFrame(const Workload& w, Side& side)
+{
+    w.Frame(side.now, side.frame++, [&](std::size_t i, const AABB& box) { side.Move(i, box); });
+}
+
+// Each side's tree after kFrames frames of moves, so that every query meets trees as a
+// running game leaves them, whichever benchmark runs first.
+template <typename Side>
+Side& SideOf(int n)
+{
+    static std::vector<std::pair<int, std::unique_ptr<Side>>> sides;
+    for (auto& [size, side] : sides)
+        if (size == n)
+            return *side;
+    const Workload& w = WorkloadOf(n);
+    Side& side = *sides.emplace_back(n, std::make_unique<Side>(w)).second;
+    for (int f = 0; f < kFrames; ++f)
+        MoveFrame(w, side);
+    return side;
+}
+
+// The node boxes a walk tests: every node whose parent it enters, the root included. `look`
+// answers 0 where the walk enters a node, anything else where it stops (outside, or every
+// leaf taken without further tests).
+const DynamicAabbTree::Node* Child(const DynamicAabbTree::Node* n, int i) { return i == 0 ? n->mLeft : n->mRight; }
+const btDbvtNode* Child(const btDbvtNode* n, int i) { return n->childs[i]; }
+bool IsLeaf(const DynamicAabbTree::Node* n) { return n->IsLeaf(); }
+bool IsLeaf(const btDbvtNode* n) { return n->isleaf(); }
+
+template <typename N, typename Look>
+long long Tested(const N* n, const Look& look)
+{
+    if (look(n) != 0 || IsLeaf(n))
+        return 1;
+    return 1 + Tested(Child(n, 0), look) + Tested(Child(n, 1), look);
 }
 
 void Report(benchmark::State& state, double operations, long long allocationsBefore, const char* unit)
@@ -461,15 +497,16 @@ void Moves(benchmark::State& state)
     for (auto _ : state)
         for (int f = 0; f < kFrames; ++f)
         {
-            w.Frame(side.now, side.frame++, [&](std::size_t i, const AABB& box) { side.Move(i, box); });
+            MoveFrame(w, side);
             moves += double(side.now.size() + w.jumps.size());
         }
     Report(state, moves, before, "ns_per_move");
 }
 
-// Runs every query of `queries` through `run`, which appends the leaves it finds to `keys`.
-template <typename Side, typename Query, typename Run>
-void Queries(benchmark::State& state, const std::vector<Query>& queries, const char* unit, Run run)
+// Runs every query of `queries` through `run`, which appends the leaves it finds to `keys`;
+// `tested` counts the node boxes a query's walk tests, the measure of the tree's shape.
+template <typename Side, typename Query, typename Run, typename Count>
+void Queries(benchmark::State& state, const std::vector<Query>& queries, const char* unit, Run run, Count tested)
 {
     Side& side = SideOf<Side>(int(state.range(0)));
     typename Side::Keys keys;
@@ -485,12 +522,21 @@ void Queries(benchmark::State& state, const std::vector<Query>& queries, const c
         }
     Report(state, double(state.iterations()) * double(queries.size()), before, unit);
     state.counters["hits"] = double(hits) / double(state.iterations());
+    long long boxes = 0;
+    for (const Query& query : queries)
+        boxes += tested(side, query);
+    state.counters["boxes_tested"] = double(boxes) / double(queries.size());
 }
 
 void EngineBoxes(benchmark::State& state)
 {
     Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).boxes, "ns_per_query",
-                        [](EngineSide& side, const AABB& box, auto& out) { side.tree.Query(box, out); });
+                        [](EngineSide& side, const AABB& box, auto& out) { side.tree.Query(box, out); },
+                        [](const EngineSide& side, const AABB& box) {
+                            return Tested(side.Root(), [&box](const DynamicAabbTree::Node* n) {
+                                return !n->mAabb.CheckCollision(box) || StrictlyInside(n->mAabb, box);
+                            });
+                        });
 }
 
 void BulletBoxes(benchmark::State& state)
@@ -499,14 +545,44 @@ void BulletBoxes(benchmark::State& state)
                         [](BulletSide& side, const AABB& box, auto& keys) {
                             Collector collect(keys);
                             side.tree.collideTVNoStackAlloc(side.tree.m_root, BtBox(box), side.stack, collect);
+                        },
+                        [](const BulletSide& side, const AABB& box) {
+                            const btDbvtVolume volume = BtBox(box);
+                            return Tested(side.tree.m_root, [&volume](const btDbvtNode* n) {
+                                return !Intersect(n->volume, volume);
+                            });
                         });
 }
 
 void EngineRays(benchmark::State& state)
 {
     Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
-                        [](EngineSide& side, const Line& ray, auto& out) { side.tree.RayCast(ray, out); });
+                        [](EngineSide& side, const Line& ray, auto& out) { side.tree.RayCast(ray, out); },
+                        [](const EngineSide& side, const Line& ray) {
+                            return Tested(side.Root(), [&ray](const DynamicAabbTree::Node* n) {
+                                return !n->mAabb.CheckCollision(ray);
+                            });
+                        });
 }
+
+// The whole line as the segment Bullet's ray walk takes, with its inverse direction and signs.
+struct BulletRay
+{
+    BulletRay(const Line& ray, float reach)
+        : from(Bt(ray.start - ray.direction * reach)), to(Bt(ray.start + ray.direction * reach))
+    {
+        btVector3 dir = to - from;
+        dir.normalize();
+        inverse = btVector3(dir[0] == 0 ? btScalar(1e30) : 1 / dir[0], dir[1] == 0 ? btScalar(1e30) : 1 / dir[1],
+                            dir[2] == 0 ? btScalar(1e30) : 1 / dir[2]);
+        for (int i = 0; i < 3; ++i)
+            signs[i] = inverse[i] < 0;
+        length = dir.dot(to - from);
+    }
+    btVector3 from, to, inverse;
+    unsigned int signs[3];
+    btScalar length;
+};
 
 // The engine tests the whole line: Bullet walks a segment reaching past the world on both
 // sides, with the precomputed inverse direction and the persistent stack of its broad phase.
@@ -516,23 +592,30 @@ void BulletRays(benchmark::State& state)
     Queries<BulletSide>(state, WorkloadOf(int(state.range(0))).rays, "ns_per_ray",
                         [reach](BulletSide& side, const Line& ray, auto& keys) {
                             Collector collect(keys);
-                            const btVector3 from = Bt(ray.start - ray.direction * reach);
-                            const btVector3 to = Bt(ray.start + ray.direction * reach);
-                            btVector3 dir = to - from;
-                            dir.normalize();
-                            const btVector3 inverse(dir[0] == 0 ? btScalar(1e30) : 1 / dir[0],
-                                                    dir[1] == 0 ? btScalar(1e30) : 1 / dir[1],
-                                                    dir[2] == 0 ? btScalar(1e30) : 1 / dir[2]);
-                            unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
-                            side.tree.rayTestInternal(side.tree.m_root, from, to, inverse, signs, dir.dot(to - from),
+                            BulletRay r(ray, reach);
+                            side.tree.rayTestInternal(side.tree.m_root, r.from, r.to, r.inverse, r.signs, r.length,
                                                       btVector3(0, 0, 0), btVector3(0, 0, 0), side.stack, collect);
+                        },
+                        [reach](const BulletSide& side, const Line& ray) {
+                            const BulletRay r(ray, reach);
+                            return Tested(side.tree.m_root, [&r](const btDbvtNode* n) {
+                                const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+                                btScalar t = 1;
+                                return !btRayAabb2(r.from, r.inverse, r.signs, bounds, t, 0, r.length);
+                            });
                         });
 }
 
 void EngineFrustums(benchmark::State& state)
 {
     Queries<EngineSide>(state, WorkloadOf(int(state.range(0))).frustums, "ns_per_frustum",
-                        [](EngineSide& side, const Frustum& frustum, auto& out) { side.tree.Query(frustum, out); });
+                        [](EngineSide& side, const Frustum& frustum, auto& out) { side.tree.Query(frustum, out); },
+                        [](const EngineSide& side, const Frustum& frustum) {
+                            return Tested(side.Root(), [&frustum](const DynamicAabbTree::Node* n) {
+                                unsigned int hint = 0;
+                                return frustum.CheckCollision(n->mAabb, hint);
+                            });
+                        });
 }
 
 // The frustum's planes as Bullet's k-DOP: inside is n.x + o >= 0 there, n.x - d < 0 here.
@@ -545,6 +628,20 @@ struct Kdop
             normals[i] = -Bt(frustum.planes[i].normal);
             offsets[i] = frustum.planes[i].d;
         }
+    }
+    // btDbvtAabbMm::Classify of every plane: -1 outside one, 1 inside all, else 0.
+    int Classify(const btDbvtVolume& volume) const
+    {
+        int inside = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            const int signs = (normals[i].x() >= 0 ? 1 : 0) + (normals[i].y() >= 0 ? 2 : 0) + (normals[i].z() >= 0 ? 4 : 0);
+            const int side = volume.Classify(normals[i], offsets[i], signs);
+            if (side < 0)
+                return -1;
+            inside += side > 0 ? 1 : 0;
+        }
+        return inside == 6 ? 1 : 0;
     }
     btVector3 normals[6];
     btScalar offsets[6];
@@ -564,10 +661,57 @@ void BulletFrustums(benchmark::State& state)
         for (const Frustum& frustum : WorkloadOf(n).frustums)
             kdops->emplace_back(frustum);
     }
-    Queries<BulletSide>(state, *kdops, "ns_per_frustum", [](BulletSide& side, const Kdop& kdop, auto& keys) {
-        Collector collect(keys);
-        btDbvt::collideKDOP(side.tree.m_root, kdop.normals, kdop.offsets, 6, collect);
-    });
+    Queries<BulletSide>(
+        state, *kdops, "ns_per_frustum",
+        [](BulletSide& side, const Kdop& kdop, auto& keys) {
+            Collector collect(keys);
+            btDbvt::collideKDOP(side.tree.m_root, kdop.normals, kdop.offsets, 6, collect);
+        },
+        [](const BulletSide& side, const Kdop& kdop) {
+            return Tested(side.tree.m_root, [&kdop](const btDbvtNode* n) { return kdop.Classify(n->volume); });
+        });
+}
+
+// Box pairs the engine's pair walk tests: the larger internal node splits, as in the tree.
+long long PairsTested(const DynamicAabbTree::Node* a, const DynamicAabbTree::Node* b)
+{
+    if (!a->mAabb.CheckCollision(b->mAabb) || (a->IsLeaf() && b->IsLeaf()))
+        return 1;
+    auto volume = [](const AABB& box) {
+        const Vec3 e = (box.center + box.halfExtents) - (box.center - box.halfExtents);
+        return e.x * e.y * e.z;
+    };
+    if (a->IsLeaf() || (!b->IsLeaf() && volume(b->mAabb) > volume(a->mAabb)))
+        return 1 + PairsTested(a, b->mLeft) + PairsTested(a, b->mRight);
+    return 1 + PairsTested(b, a->mLeft) + PairsTested(b, a->mRight);
+}
+
+long long SelfPairsTested(const DynamicAabbTree::Node* n)
+{
+    if (n->IsLeaf())
+        return 0;
+    return PairsTested(n->mLeft, n->mRight) + SelfPairsTested(n->mLeft) + SelfPairsTested(n->mRight);
+}
+
+// Box pairs btDbvt::collideTT tests: a node against itself opens into its three child pairs
+// untested, two different nodes are tested and open into every pair of their children.
+long long BulletPairsTested(const btDbvtNode* a, const btDbvtNode* b)
+{
+    if (a == b)
+        return a->isleaf() ? 0
+                           : BulletPairsTested(a->childs[0], a->childs[0]) + BulletPairsTested(a->childs[1], a->childs[1]) +
+                                 BulletPairsTested(a->childs[0], a->childs[1]);
+    if (!Intersect(a->volume, b->volume) || (a->isleaf() && b->isleaf()))
+        return 1;
+    // Each side's children, or the node itself where it is a leaf.
+    const btDbvtNode* as[2] = {a->isleaf() ? a : a->childs[0], a->isleaf() ? nullptr : a->childs[1]};
+    const btDbvtNode* bs[2] = {b->isleaf() ? b : b->childs[0], b->isleaf() ? nullptr : b->childs[1]};
+    long long tested = 1;
+    for (const btDbvtNode* x : as)
+        for (const btDbvtNode* y : bs)
+            if (x && y)
+                tested += BulletPairsTested(x, y);
+    return tested;
 }
 
 void EnginePairs(benchmark::State& state)
@@ -583,6 +727,7 @@ void EnginePairs(benchmark::State& state)
     }
     Report(state, double(state.iterations()), before, "ns_per_pass");
     state.counters["pairs"] = double(out.size());
+    state.counters["boxes_tested"] = double(SelfPairsTested(side.Root()));
 }
 
 void BulletPairs(benchmark::State& state)
@@ -597,6 +742,7 @@ void BulletPairs(benchmark::State& state)
     }
     Report(state, double(state.iterations()), before, "ns_per_pass");
     state.counters["pairs"] = double(collect.pairs);
+    state.counters["boxes_tested"] = double(BulletPairsTested(side.tree.m_root, side.tree.m_root));
 }
 
 // Building a tree of n leaves, and tearing it down, timed apart.

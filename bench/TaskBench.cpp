@@ -1,6 +1,7 @@
 // Small member-function tasks through the scheduler, straight and in 64-task sync-point
 // rounds, beside a mutex + condition-variable pool and TBB's task_group, all in one run.
 // Every task writes its own result, so each run checks that every task ran exactly once.
+#include "Core/CpuPause.h"
 #include "System/Task/SyncPoint.h"
 #include "System/Task/TaskScheduler.h"
 
@@ -16,6 +17,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,10 +60,24 @@ public:
             sum += count.value.load(std::memory_order_acquire);
         return sum;
     }
+    // As the frame's end waits for its tasks: spinning a while, then yielding. `help` may
+    // run a queued task meanwhile; it says whether it found one.
+    template <typename Help>
+    void WaitFor(std::uint64_t runs, Help help) const
+    {
+        for (unsigned int polls = 0; Runs() < runs; ++polls)
+        {
+            if (help())
+                polls = 0;
+            else if (polls < kSpinPolls)
+                OrvaneEngine::CpuPause();
+            else
+                std::this_thread::yield();
+        }
+    }
     void WaitFor(std::uint64_t runs) const
     {
-        while (Runs() < runs)
-            std::this_thread::yield();
+        WaitFor(runs, [] { return false; });
     }
 
     // Starts a pass: the results of this one differ from the last one's.
@@ -90,6 +107,7 @@ private:
     }
 
     static constexpr unsigned int kSlots = 16;
+    static constexpr unsigned int kSpinPolls = 1000;
     std::vector<std::uint32_t> m_out;
     std::uint32_t m_salt = 0;
     RunCount m_counts[kSlots];
@@ -175,13 +193,55 @@ void GatedPass(Runner& runner, unsigned int workers, QueueHold queueHold, Ledger
     gate.open.store(true);
 }
 
-// The engine's scheduler with n workers.
+// Keeps the submitting thread on processor 0, which the engine leaves free of workers, while
+// it lives (as long as the process may run there), so that it never shares a processor with
+// a spinning worker; its own affinity comes back afterwards.
+class SubmitterOnFreeProcessor
+{
+public:
+    SubmitterOnFreeProcessor()
+    {
+        m_saved = sched_getaffinity(0, sizeof(m_mask), &m_mask) == 0;
+        if (!m_saved || !CPU_ISSET(0, &m_mask))
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~SubmitterOnFreeProcessor()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof(m_mask), &m_mask);
+    }
+    SubmitterOnFreeProcessor(const SubmitterOnFreeProcessor&) = delete;
+    SubmitterOnFreeProcessor& operator=(const SubmitterOnFreeProcessor&) = delete;
+
+private:
+    cpu_set_t m_mask;
+    bool m_saved = false;
+};
+
+// The engine's scheduler with n workers, pinned as the engine pins them, its submitting
+// thread only waiting, as the frame's main thread does. Two variants, each without one of
+// those behaviours, show what it costs: unpinned, each worker widens its own affinity back to
+// the process's first, free to leave a processor another process is using, and the
+// submitter stays where the process may run; helping, the
+// waiting thread runs queued tasks itself through GetTask, as TBB's wait does.
+template <bool Pinned, bool Helping = false>
 struct Scheduler
 {
     explicit Scheduler(unsigned int workers) : workers(workers)
     {
+        cpu_set_t process;
+        const bool known = sched_getaffinity(0, sizeof(process), &process) == 0;
+        // The workers pin themselves within the submitter's mask: they start before it moves.
         scheduler.CreateWorkerThreads(workers);
         sync.SetTaskScheduler(&scheduler);
+        if (Pinned)
+            submitter.emplace();
+        else if (known)
+            Unpin(process);
     }
     ~Scheduler() { scheduler.DestroyThreads(); }
 
@@ -204,9 +264,51 @@ struct Scheduler
         sync.Run();
     }
 
+    void Wait(const Ledger& ledger, std::uint64_t runs)
+    {
+        ledger.WaitFor(runs, [this] {
+            if (!Helping)
+                return false;
+            OrvaneEngine::Task task = scheduler.GetTask();
+            if (!task.GetHandler())
+                return false;
+            task.Execute();
+            return true;
+        });
+    }
+
     unsigned int workers;
     OrvaneEngine::TaskScheduler scheduler;
     OrvaneEngine::SyncPoint sync;
+    std::optional<SubmitterOnFreeProcessor> submitter;
+
+private:
+    // One task per worker, each held at a gate until all have widened their own mask.
+    struct Widen
+    {
+        cpu_set_t mask;
+        std::atomic<unsigned int> done{0};
+        std::atomic<unsigned int> arrived{0};
+        unsigned int workers = 0;
+        void Run()
+        {
+            sched_setaffinity(0, sizeof(mask), &mask);
+            arrived.fetch_add(1);
+            while (arrived.load() < workers)
+                std::this_thread::yield();
+            done.fetch_add(1);
+        }
+    };
+    void Unpin(const cpu_set_t& process)
+    {
+        Widen widen;
+        widen.mask = process;
+        widen.workers = workers;
+        for (unsigned int i = 0; i < workers; ++i)
+            scheduler.AddTask(&widen, &Widen::Run);
+        while (widen.done.load() < workers)
+            std::this_thread::yield();
+    }
 };
 
 struct Condvar
@@ -226,6 +328,7 @@ struct Condvar
         for (unsigned int id = first; id < first + kRound; ++id)
             pool.Push([&ledger, id] { ledger.Run(id); });
     }
+    void Wait(const Ledger& ledger, std::uint64_t runs) { ledger.WaitFor(runs); }
     unsigned int workers;
     CondvarPool pool;
 };
@@ -252,6 +355,8 @@ struct Tbb
             group.wait();
         });
     }
+    // The round's own wait ran it to the end.
+    void Wait(const Ledger& ledger, std::uint64_t runs) { ledger.WaitFor(runs); }
     tbb::task_arena arena;
     tbb::task_group group;
 };
@@ -281,10 +386,13 @@ void Straight(benchmark::State& state)
         else
             runner.Straight(ledger);
         expected += kTasks;
-        ledger.WaitFor(expected);
+        runner.Wait(ledger, expected);
     };
-    // Warm-up: pools, pages and queues reach their working size, every task of a pass queued.
+    // Warm-up: pools, pages and queues reach their working size, every task of a pass queued;
+    // then one ordinary pass, whose workers may still hold back a batch of handlers each
+    // while the next pass is being queued.
     pass(true);
+    pass(false);
     exact = ledger.PassIsExact(expected);
 
     long long allocations = 0;
@@ -314,7 +422,7 @@ void Rounds(benchmark::State& state)
         {
             runner.Round(ledger, first);
             expected += kRound;
-            ledger.WaitFor(expected);
+            runner.Wait(ledger, expected);
         }
     };
     pass();
@@ -346,11 +454,15 @@ static_assert(kTasks % kRound == 0);
 
 #define WORKERS ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5)
 BENCHMARK(Body);
-BENCHMARK(Straight<Scheduler>)->Name("Straight/Scheduler") WORKERS;
+BENCHMARK(Straight<Scheduler<true>>)->Name("Straight/Scheduler") WORKERS;
+BENCHMARK(Straight<Scheduler<false>>)->Name("Straight/SchedulerUnpinned") WORKERS;
+BENCHMARK(Straight<Scheduler<true, true>>)->Name("Straight/SchedulerHelping") WORKERS;
 // The plain pool wakes a sleeping worker per job and takes seconds a pass from 4 workers up.
 BENCHMARK(Straight<Condvar>)->Name("Straight/CondvarPool") WORKERS->Iterations(1);
 BENCHMARK(Straight<Tbb>)->Name("Straight/TbbTaskGroup") WORKERS;
-BENCHMARK(Rounds<Scheduler>)->Name("SyncRounds/Scheduler") WORKERS;
+BENCHMARK(Rounds<Scheduler<true>>)->Name("SyncRounds/Scheduler") WORKERS;
+BENCHMARK(Rounds<Scheduler<false>>)->Name("SyncRounds/SchedulerUnpinned") WORKERS;
+BENCHMARK(Rounds<Scheduler<true, true>>)->Name("SyncRounds/SchedulerHelping") WORKERS;
 BENCHMARK(Rounds<Condvar>)->Name("SyncRounds/CondvarPool") WORKERS->Iterations(1);
 BENCHMARK(Rounds<Tbb>)->Name("SyncRounds/TbbTaskGroup") WORKERS;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -41,9 +42,40 @@ TEST(RingQueue, GrowsPastItsCapacityInOrder)
     }
 }
 
-// Producers push while consumers pop and the ring keeps growing under them: every value
-// comes out once, and each producer's values in the order it pushed them.
-TEST(RingQueueConcurrency, ManyPushersManyPoppersEachValueOnce)
+// Bursts that overflow the ring, and a reservation that closes a partly full one: the values
+// come out in the order they went in, singly or in bursts.
+TEST(RingQueue, BurstsAndReservationsKeepTheOrder)
+{
+    RingQueue<int> queue(4);
+    int next = 0, expected = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<int> burst(static_cast<std::size_t>(round % 7 + 1) * 3);
+        for (int& value : burst)
+            value = next++;
+        queue.PushAll(burst.data(), burst.size());
+        queue.Push(next++);
+        if (round % 5 == 2)
+            queue.Reserve(static_cast<std::size_t>(200 + round));
+        // Leave some behind each round, so later bursts land behind older rings' rests.
+        int value = -1;
+        for (int i = 0; i < 10 && queue.TryPop(value); ++i)
+            ASSERT_EQ(value, expected++);
+    }
+    EXPECT_EQ(queue.UnsafeSize(), static_cast<std::size_t>(next - expected));
+    int value = -1;
+    while (queue.TryPop(value))
+        ASSERT_EQ(value, expected++);
+    EXPECT_EQ(expected, next);
+    EXPECT_TRUE(queue.Empty());
+}
+
+namespace
+{
+// Producers push while consumers pop and the ring keeps growing under them, each producer
+// in bursts of up to `burst` values: every value comes out once, and each producer's values
+// in the order it pushed them.
+void ExpectEachValueOnceInProducerOrder(std::size_t burst)
 {
     constexpr int kProducers = 4;
     constexpr int kConsumers = 4;
@@ -78,8 +110,17 @@ TEST(RingQueueConcurrency, ManyPushersManyPoppersEachValueOnce)
         });
     for (int p = 0; p < kProducers; ++p)
         threads.emplace_back([&, p] {
-            for (int i = 0; i < kEach; ++i)
-                queue.Push(static_cast<unsigned int>(p * kEach + i));
+            std::vector<unsigned int> values;
+            for (int i = 0; i < kEach;)
+            {
+                // Bursts of 1 to `burst` values, their lengths varying from one to the next.
+                const int count = std::min(kEach - i, static_cast<int>(1 + (i * 7 + p) % burst));
+                values.clear();
+                for (int k = 0; k < count; ++k)
+                    values.push_back(static_cast<unsigned int>(p * kEach + i + k));
+                queue.PushAll(values.data(), values.size());
+                i += count;
+            }
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -90,4 +131,16 @@ TEST(RingQueueConcurrency, ManyPushersManyPoppersEachValueOnce)
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(ordered.load());
     EXPECT_TRUE(queue.Empty());
+}
+}
+
+TEST(RingQueueConcurrency, ManyPushersManyPoppersEachValueOnce)
+{
+    ExpectEachValueOnceInProducerOrder(1);
+}
+
+// Bursts reserve several cells at once and may straddle a ring that closes under them.
+TEST(RingQueueConcurrency, BurstsFromManyPushersEachValueOnce)
+{
+    ExpectEachValueOnceInProducerOrder(19);
 }

@@ -27,11 +27,27 @@ void EventManager::RegisterListener(unsigned int type, EventListener* listener)
 
 void EventManager::DeregisterListener(EventListener* listener)
 {
-    for (std::vector<EventListener*>& list : m_listeners)
+    for (unsigned int type = 0; type < m_listeners.size(); ++type)
     {
+        const std::vector<EventListener*>& list = m_listeners[type];
         auto it = std::find(list.begin(), list.end(), listener);
         if (it != list.end())
-            list.erase(it);
+            EraseEntry(type, static_cast<std::size_t>(it - list.begin()));
+    }
+}
+
+void EventManager::EraseEntry(unsigned int type, std::size_t position)
+{
+    std::vector<EventListener*>& list = m_listeners[type];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+    for (Walk* walk = m_walks; walk; walk = walk->outer)
+    {
+        if (walk->type != type)
+            continue;
+        if (position < walk->next)
+            --walk->next;
+        if (position < walk->end)
+            --walk->end;
     }
 }
 
@@ -47,32 +63,29 @@ void EventManager::Update()
 
 void EventManager::Deliver(const QueuedEvent& queued)
 {
-    // A throwing handler still gives the slot back before the exception goes on.
-    struct ReleaseOnExit
-    {
-        const QueuedEvent& queued;
-        ~ReleaseOnExit() { queued.holder->ReleaseEvent(queued.event); }
-    } release{queued};
-
     const unsigned int type = queued.holder->type;
-    if (type >= m_listeners.size())
-        return;
-    const unsigned generation = m_listenerGeneration;
-    // Listeners appended while this event is delivered wait for the next one. The list is
-    // found again at every step: a handler may register listeners of new types, or clear.
-    const std::size_t count = m_listeners[type].size();
-    for (std::size_t i = 0; i < count; ++i)
+    // Listeners appended while this event is delivered wait for the next one.
+    Walk walk{type, 0, type < m_listeners.size() ? m_listeners[type].size() : 0, m_walks};
+    m_walks = &walk;
+    // A throwing handler still gives the slot back before the exception goes on.
+    struct Finish
     {
-        const std::vector<EventListener*>& list = m_listeners[type];
-        if (i >= list.size())
-            break;
-        HandlerFunction* handler = list[i]->FindHandler(type);
-        if (!handler)
-            continue;
-        handler->Execute(queued.event);
-        // The lists were cleared from inside the handler: this one is gone.
-        if (generation != m_listenerGeneration)
-            break;
+        EventManager& manager;
+        const QueuedEvent& queued;
+        Walk& walk;
+        ~Finish()
+        {
+            manager.m_walks = walk.outer;
+            queued.holder->ReleaseEvent(queued.event);
+        }
+    } finish{*this, queued, walk};
+
+    // The list is found again at every step: a handler may register listeners of new types.
+    while (walk.next < walk.end)
+    {
+        EventListener* listener = m_listeners[type][walk.next++];
+        if (HandlerFunction* handler = listener->FindHandler(type))
+            handler->Execute(queued.event);
     }
 }
 
@@ -88,7 +101,8 @@ void EventManager::ClearEvents()
 void EventManager::ClearListeners()
 {
     m_listeners.clear();
-    ++m_listenerGeneration;
+    for (Walk* walk = m_walks; walk; walk = walk->outer)
+        walk->end = 0;
     ClearEvents();
 }
 
@@ -100,8 +114,10 @@ void EventManager::Attach(EventListener* listener)
 
 void EventManager::Detach(EventListener* listener)
 {
-    for (std::vector<EventListener*>& list : m_listeners)
-        list.erase(std::remove(list.begin(), list.end(), listener), list.end());
+    for (unsigned int type = 0; type < m_listeners.size(); ++type)
+        for (std::size_t i = m_listeners[type].size(); i-- > 0;)
+            if (m_listeners[type][i] == listener)
+                EraseEntry(type, i);
     m_attached.erase(listener);
 }
 }

@@ -83,12 +83,24 @@ private:
     // Removes every entry of listener from every list and forgets it.
     void Detach(EventListener* listener);
 
+    // One event's walk over its type's list, innermost first through `outer` (Update may
+    // re-enter). Removals move the walks over that list, so a listener is never skipped
+    // because an earlier entry went; ClearListeners ends every walk.
+    struct Walk
+    {
+        unsigned int type;
+        std::size_t next; // the position called next
+        std::size_t end;  // entries from here on joined during this event
+        Walk* outer;
+    };
+    // Removes the entry at position from type's list and moves the walks over it.
+    void EraseEntry(unsigned int type, std::size_t position);
+
     // First: an owner's frame pass reads it beside its own flags. What delivery reads comes
     // next; the mutex, which posters write, last, on another cache line than the flag that an
     // idle delivery keeps reading.
     std::atomic<bool> m_posted{false};
-    // Bumped by ClearListeners: a walk that sees it change stops touching its list.
-    unsigned m_listenerGeneration = 0;
+    Walk* m_walks = nullptr;
     // Made by the first post, under the mutex: most game objects never receive an event,
     // and these are most of a manager's size. The main thread reads them only after seeing
     // m_posted, which the first post sets once they are made.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -23,48 +24,194 @@ namespace
 // A node is the first member of its page slot, and a slot is one cache line.
 static_assert(std::is_standard_layout_v<DynamicAabbTree::NodePage::Data>);
 static_assert(sizeof(DynamicAabbTree::NodePage::Data) == 64);
+static_assert(sizeof(AABB) == 6 * sizeof(float) && offsetof(AABB, halfExtents) == 3 * sizeof(float));
 
 constexpr float kFatten = 1.1f;
 
 AABB Fatten(const AABB& box) { return AABB(box.center, box.halfExtents * kFatten); }
 
-Vec3 Min(const AABB& b) { return b.center - b.halfExtents; }
-Vec3 Max(const AABB& b) { return b.center + b.halfExtents; }
-
-AABB Union(const AABB& a, const AABB& b)
+// Four float lanes with the scalar code's exact arithmetic in each: every walk below reads
+// boxes three axes at a time (the fourth lane is ignored), and every answer it gives is the
+// one the plain float expressions give.
+#if defined(__SSE2__)
+struct F4
 {
-    const Vec3 aLo = Min(a), aHi = Max(a), bLo = Min(b), bHi = Max(b);
-    const Vec3 hi(std::max(aHi.x, bHi.x), std::max(aHi.y, bHi.y), std::max(aHi.z, bHi.z));
-    const Vec3 lo(std::min(aLo.x, bLo.x), std::min(aLo.y, bLo.y), std::min(aLo.z, bLo.z));
-    return AABB((hi + lo) * 0.5f, ((hi - lo) * 0.5f).GetAbs());
-}
-
-Vec3 Extents(const AABB& b) { return Max(b) - Min(b); }
-
-float SurfaceArea(const AABB& b)
+    __m128 v;
+};
+[[gnu::always_inline]] inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+[[gnu::always_inline]] inline F4 Splat(float s) { return {_mm_set1_ps(s)}; }
+[[gnu::always_inline]] inline F4 Abs(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
+// std::max(a, b) and std::min(a, b) lane by lane, NaN and signed zeros included.
+[[gnu::always_inline]] inline F4 StdMax(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
+[[gnu::always_inline]] inline F4 StdMin(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
+// Bit i set where lane i compares true.
+[[gnu::always_inline]] inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline int Less(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+[[gnu::always_inline]] inline float Lane0(F4 a) { return _mm_cvtss_f32(a.v); }
+[[gnu::always_inline]] inline float Lane1(F4 a) { return _mm_cvtss_f32(_mm_shuffle_ps(a.v, a.v, 1)); }
+[[gnu::always_inline]] inline float Lane2(F4 a) { return _mm_cvtss_f32(_mm_movehl_ps(a.v, a.v)); }
+// Rows a, b, c, d become the columns x, y, z (the fourth column is dropped).
+[[gnu::always_inline]] inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4& x, F4& y, F4& z)
 {
-    const Vec3 e = Extents(b);
-    return 2 * (e.x * e.y + e.y * e.z + e.x * e.z);
+    const __m128 ab0 = _mm_unpacklo_ps(a.v, b.v), cd0 = _mm_unpacklo_ps(c.v, d.v);
+    const __m128 ab1 = _mm_unpackhi_ps(a.v, b.v), cd1 = _mm_unpackhi_ps(c.v, d.v);
+    x.v = _mm_movelh_ps(ab0, cd0);
+    y.v = _mm_movehl_ps(cd0, ab0);
+    z.v = _mm_movelh_ps(ab1, cd1);
 }
-
-float Volume(const AABB& b)
+// The same bits in lanes 0 to 2.
+[[gnu::always_inline]] inline bool SameBits(F4 a, F4 b)
 {
-    const Vec3 e = Extents(b);
-    return e.x * e.y * e.z;
+    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a.v), _mm_castps_si128(b.v)))) & 7) == 7;
 }
+// Writes (cx, cy, cz) and (hx, hy, hz) into the box's six floats.
+[[gnu::always_inline]] inline void Store(AABB& b, F4 c, F4 h)
+{
+    const __m128 czhx = _mm_shuffle_ps(c.v, h.v, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_storeu_ps(&b.center.x, _mm_shuffle_ps(c.v, czhx, _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&b.halfExtents.y), _mm_shuffle_ps(h.v, h.v, _MM_SHUFFLE(3, 3, 2, 1)));
+}
+[[gnu::always_inline]] inline F4 Set(float x, float y, float z, float w) { return {_mm_setr_ps(x, y, z, w)}; }
+// (cx, cy, cz, -) and (hx, hy, hz, -), from two overlapping loads of the six floats.
+[[gnu::always_inline]] inline F4 CenterOf(const AABB& b) { return {_mm_loadu_ps(&b.center.x)}; }
+[[gnu::always_inline]] inline F4 HalfOf(const AABB& b)
+{
+    const __m128 h = _mm_loadu_ps(&b.center.z);
+    return {_mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 2, 1))};
+}
+#else
+struct F4
+{
+    float v[4];
+};
+template <typename Op>
+inline F4 Map(F4 a, F4 b, Op op)
+{
+    return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+template <typename Op>
+inline int Bits(F4 a, F4 b, Op op)
+{
+    return (op(a.v[0], b.v[0]) ? 1 : 0) | (op(a.v[1], b.v[1]) ? 2 : 0) | (op(a.v[2], b.v[2]) ? 4 : 0) |
+           (op(a.v[3], b.v[3]) ? 8 : 0);
+}
+inline F4 operator+(F4 a, F4 b) { return Map(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return Map(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return Map(a, b, [](float x, float y) { return x * y; }); }
+inline F4 Splat(float s) { return {{s, s, s, s}}; }
+inline F4 Abs(F4 a) { return {{std::fabs(a.v[0]), std::fabs(a.v[1]), std::fabs(a.v[2]), std::fabs(a.v[3])}}; }
+inline F4 StdMax(F4 a, F4 b) { return Map(a, b, [](float x, float y) { return std::max(x, y); }); }
+inline F4 StdMin(F4 a, F4 b) { return Map(a, b, [](float x, float y) { return std::min(x, y); }); }
+inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
+inline int Less(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x < y; }); }
+inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
+inline float Lane0(F4 a) { return a.v[0]; }
+inline float Lane1(F4 a) { return a.v[1]; }
+inline float Lane2(F4 a) { return a.v[2]; }
+inline void Transpose(F4 a, F4 b, F4 c, F4 d, F4& x, F4& y, F4& z)
+{
+    x = {{a.v[0], b.v[0], c.v[0], d.v[0]}};
+    y = {{a.v[1], b.v[1], c.v[1], d.v[1]}};
+    z = {{a.v[2], b.v[2], c.v[2], d.v[2]}};
+}
+inline bool SameBits(F4 a, F4 b) { return std::memcmp(a.v, b.v, 3 * sizeof(float)) == 0; }
+inline void Store(AABB& b, F4 c, F4 h)
+{
+    b.center = Vec3(c.v[0], c.v[1], c.v[2]);
+    b.halfExtents = Vec3(h.v[0], h.v[1], h.v[2]);
+}
+inline F4 Set(float x, float y, float z, float w) { return {{x, y, z, w}}; }
+inline F4 CenterOf(const AABB& b) { return {{b.center.x, b.center.y, b.center.z, 0}}; }
+inline F4 HalfOf(const AABB& b) { return {{b.halfExtents.x, b.halfExtents.y, b.halfExtents.z, 0}}; }
+#endif
+
+constexpr int kXyz = 7;
+
+// A box as its two corners, centre - half and centre + half.
+struct Corners
+{
+    F4 lo, hi;
+    [[gnu::always_inline]] explicit Corners(const AABB& b)
+    {
+        const F4 c = CenterOf(b), h = HalfOf(b);
+        lo = c - h;
+        hi = c + h;
+    }
+};
 
 // Separated on some axis; boxes that merely touch are not.
-bool Disjoint(const AABB& a, const AABB& b)
+[[gnu::always_inline]] inline bool Separated(const Corners& a, const Corners& b)
 {
-    const Vec3 aLo = Min(a), aHi = Max(a), bLo = Min(b), bHi = Max(b);
-    return aLo.x > bHi.x || aLo.y > bHi.y || aLo.z > bHi.z || bLo.x > aHi.x || bLo.y > aHi.y ||
-           bLo.z > aHi.z;
+    return ((Greater(a.lo, b.hi) | Greater(b.lo, a.hi)) & kXyz) != 0;
 }
 
-void Refit(Node* n)
+// a strictly inside b on all six faces.
+[[gnu::always_inline]] inline bool StrictlyInside(const Corners& a, const Corners& b)
 {
-    n->mAabb = Union(n->mLeft->mAabb, n->mRight->mAabb);
-    n->mHeight = 1 + std::max(n->mLeft->mHeight, n->mRight->mHeight);
+    return (Greater(a.lo, b.lo) & Less(a.hi, b.hi) & kXyz) == kXyz;
+}
+
+// The extents (c + h) - (c - h) of each axis.
+[[gnu::always_inline]] inline F4 Extents(const Corners& b) { return b.hi - b.lo; }
+
+[[gnu::always_inline]] inline float Volume(F4 e) { return Lane0(e) * Lane1(e) * Lane2(e); }
+
+// The union's box as centre and half extents, from the per-axis larger maximum and smaller minimum.
+[[gnu::always_inline]] inline void UnionParts(const Corners& a, const Corners& b, F4& center, F4& half)
+{
+    const F4 hi = StdMax(a.hi, b.hi), lo = StdMin(a.lo, b.lo);
+    center = (hi + lo) * Splat(0.5f);
+    half = Abs((hi - lo) * Splat(0.5f));
+}
+
+// The extents of the union of a and b, as the union's stored box gives them.
+[[gnu::always_inline]] inline F4 UnionExtents(const Corners& a, const Corners& b)
+{
+    F4 center, half;
+    UnionParts(a, b, center, half);
+    return (center + half) - (center - half);
+}
+
+// Whether the right child's surface area grows more than the left's when it takes in `fat`:
+// SA(l + fat) - SA(l) against SA(r + fat) - SA(r), the four areas side by side in the lanes,
+// each 2(xy + yz + xz) of its extents.
+[[gnu::always_inline]] inline bool RightGrowsMore(const AABB& l, const AABB& r, const Corners& fat)
+{
+    const Corners cl(l), cr(r);
+    F4 x, y, z;
+    Transpose(UnionExtents(cl, fat), Extents(cl), UnionExtents(cr, fat), Extents(cr), x, y, z);
+    alignas(16) float area[4];
+#if defined(__SSE2__)
+    _mm_store_ps(area, (Splat(2.0f) * ((x * y + y * z) + x * z)).v);
+#else
+    for (int i = 0; i < 4; ++i)
+        area[i] = 2.0f * ((x.v[i] * y.v[i] + y.v[i] * z.v[i]) + x.v[i] * z.v[i]);
+#endif
+    return area[2] - area[3] > area[0] - area[1];
+}
+
+// The node's box and height from its children; false when both come out as they were.
+bool Refit(Node* n)
+{
+    const Node* l = n->mLeft;
+    const Node* r = n->mRight;
+    F4 center, half;
+    UnionParts(Corners(l->mAabb), Corners(r->mAabb), center, half);
+    const unsigned int height = 1 + std::max(l->mHeight, r->mHeight);
+    const bool same = height == n->mHeight && SameBits(center, CenterOf(n->mAabb)) && SameBits(half, HalfOf(n->mAabb));
+    Store(n->mAabb, center, half);
+    n->mHeight = height;
+    return !same;
+}
+
+bool Balanced(const Node* n)
+{
+    const int hL = static_cast<int>(n->mLeft->mHeight);
+    const int hR = static_cast<int>(n->mRight->mHeight);
+    return std::abs(hL - hR) <= 1;
 }
 
 void SetChild(Node* parent, Node*& slot, Node* child)
@@ -73,219 +220,245 @@ void SetChild(Node* parent, Node*& slot, Node* child)
     child->mParent = parent;
 }
 
-template <typename Visit>
-void PreOrder(Node* n, Visit& visit)
+void Prefetch(const Node* n) { __builtin_prefetch(n); }
+
+void PrefetchChildren(const Node* n)
 {
-    if (!n)
-        return;
-    visit(n);
     if (!n->IsLeaf())
     {
-        PreOrder(n->mLeft, visit);
-        PreOrder(n->mRight, visit);
+        Prefetch(n->mLeft);
+        Prefetch(n->mRight);
     }
 }
 
+// A walk's pending nodes (or pairs). Deeper than any tree the height balance lets through;
+// a walk that fills it goes on by recursion instead.
+template <typename T>
+struct WalkStack
+{
+    static constexpr int kSize = 128;
+    T items[kSize];
+    int top = 0;
+
+    bool Empty() const { return top == 0; }
+    bool HasRoomFor(int n) const { return top + n <= kSize; }
+    void Push(const T& item) { items[top++] = item; }
+    // Pushes without a branch, for the walks' unpredictable tests; needs room for one.
+    void PushIf(const T& item, bool keep)
+    {
+        items[top] = item;
+        top += keep ? 1 : 0;
+    }
+    T Pop() { return items[--top]; }
+};
+
+constexpr int kWalkFirst = 1;
+constexpr int kWalkSecond = 2;
+
+// Depth first from `start`: `step(item, next)` handles one item, fills next[0] and next[1]
+// and answers which of them to walk (kWalkFirst, kWalkSecond), the first one first, so a
+// step that gives the left child first keeps tree order.
+template <typename T, typename Step>
+void Walk(const T& start, Step& step)
+{
+    WalkStack<T> stack;
+    stack.Push(start);
+    while (!stack.Empty())
+    {
+        T next[2] = {};
+        const int walk = step(stack.Pop(), next);
+        if (!stack.HasRoomFor(2))
+        {
+            if (walk & kWalkFirst)
+                Walk(next[0], step);
+            if (walk & kWalkSecond)
+                Walk(next[1], step);
+            continue;
+        }
+        stack.PushIf(next[1], (walk & kWalkSecond) != 0);
+        stack.PushIf(next[0], (walk & kWalkFirst) != 0);
+    }
+}
+
+// Both children of an internal node, to walk in tree order.
+int Children(Node* n, Node* (&next)[2])
+{
+    if (n->IsLeaf())
+        return 0;
+    next[0] = n->mLeft;
+    next[1] = n->mRight;
+    return kWalkFirst | kWalkSecond;
+}
+
+template <typename Visit>
+void PreOrder(Node* root, Visit& visit)
+{
+    if (!root)
+        return;
+    auto step = [&visit](Node* n, Node* (&next)[2]) {
+        visit(n);
+        return Children(n, next);
+    };
+    Walk(root, step);
+}
+
 // The first hit reserves room for a typical handful, so that small results grow once.
-void Append(DynamicAabbTree::Results& out, float value, unsigned int key)
+[[gnu::always_inline]] inline void Append(DynamicAabbTree::Results& out, float value, unsigned int key)
 {
     if (out.capacity() == 0)
         out.reserve(16);
     out.emplace_back(value, key);
 }
 
-void AppendLeaves(Node* n, DynamicAabbTree::Results& out)
+// Every leaf under `root`, in tree order.
+void AppendLeaves(Node* root, DynamicAabbTree::Results& out)
 {
-    if (n->IsLeaf())
-    {
-        Append(out, -1.0f, n->mKey);
-        return;
-    }
-    AppendLeaves(n->mLeft, out);
-    AppendLeaves(n->mRight, out);
+    auto step = [&out](Node* n, Node* (&next)[2]) {
+        if (n->IsLeaf())
+            Append(out, -1.0f, n->mKey);
+        else
+            PrefetchChildren(n);
+        return Children(n, next);
+    };
+    Walk(root, step);
 }
-
-// Box tests of the query walk: the same subtractions, additions and strict comparisons as
-// the scalar form, four lanes at a time (the fourth ignored), which halves the cost per node.
-#if defined(__SSE2__)
-static_assert(sizeof(AABB) == 6 * sizeof(float) && offsetof(AABB, halfExtents) == 3 * sizeof(float));
-
-struct Corners
-{
-    __m128 lo, hi;
-    // Loads (cx, cy, cz, hx) and (cz, hx, hy, hz); the latter becomes (hx, hy, hz, hz).
-    [[gnu::always_inline]] explicit Corners(const AABB& b)
-    {
-        const float* f = &b.center.x;
-        const __m128 c = _mm_loadu_ps(f);
-        __m128 h = _mm_loadu_ps(f + 2);
-        h = _mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 2, 1));
-        lo = _mm_sub_ps(c, h);
-        hi = _mm_add_ps(c, h);
-    }
-    Corners(const Vec3& l, const Vec3& h) : lo(_mm_setr_ps(l.x, l.y, l.z, 0)), hi(_mm_setr_ps(h.x, h.y, h.z, 0)) {}
-};
-
-constexpr int kXyz = 7;
-
-// Bitwise rather than short-circuit: the outcome is unpredictable node by node.
-[[gnu::always_inline]] inline bool Separated(const AABB& b, const Corners& q)
-{
-    const Corners c(b);
-    const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(c.lo, q.hi), _mm_cmpgt_ps(q.lo, c.hi));
-    return (_mm_movemask_ps(apart) & kXyz) != 0;
-}
-
-[[gnu::always_inline]] inline bool StrictlyInside(const AABB& b, const Corners& q)
-{
-    const Corners c(b);
-    const __m128 in = _mm_and_ps(_mm_cmpgt_ps(c.lo, q.lo), _mm_cmplt_ps(c.hi, q.hi));
-    return (_mm_movemask_ps(in) & kXyz) == kXyz;
-}
-#else
-struct Corners
-{
-    Vec3 lo, hi;
-    explicit Corners(const AABB& b) : lo(Min(b)), hi(Max(b)) {}
-    Corners(const Vec3& l, const Vec3& h) : lo(l), hi(h) {}
-};
-
-// Bitwise rather than short-circuit: the outcome is unpredictable node by node.
-inline bool Separated(const AABB& b, const Corners& q)
-{
-    const Corners c(b);
-    return (c.lo.x > q.hi.x) | (c.lo.y > q.hi.y) | (c.lo.z > q.hi.z) | (q.lo.x > c.hi.x) |
-           (q.lo.y > c.hi.y) | (q.lo.z > c.hi.z);
-}
-
-inline bool StrictlyInside(const AABB& b, const Corners& q)
-{
-    const Corners c(b);
-    return (c.lo.x > q.lo.x) & (c.lo.y > q.lo.y) & (c.lo.z > q.lo.z) & (c.hi.x < q.hi.x) &
-           (c.hi.y < q.hi.y) & (c.hi.z < q.hi.z);
-}
-#endif
-
-void PrefetchChildren(const Node* n)
-{
-    if (!n->IsLeaf())
-    {
-        __builtin_prefetch(n->mLeft);
-        __builtin_prefetch(n->mRight);
-    }
-}
-
-// Deeper than any tree the height balance lets through; a deeper one goes on by recursion.
-constexpr int kQueryStack = 64;
 
 // `root` overlaps the query. Children are tested before they are stacked, so separated ones
-// cost no trip round the loop; the right child goes under the left one, keeping tree order.
+// cost no trip round the loop.
 void QueryBox(Node* root, const Corners& query, DynamicAabbTree::Results& out)
 {
-    Node* stack[kQueryStack];
-    int top = 0;
-    stack[top++] = root;
-    while (top > 0)
-    {
-        Node* n = stack[--top];
+    auto step = [&](Node* n, Node* (&next)[2]) {
         if (n->IsLeaf())
         {
             Append(out, -1.0f, n->mKey);
-            continue;
+            return 0;
         }
-        if (StrictlyInside(n->mAabb, query))
+        if (StrictlyInside(Corners(n->mAabb), query))
         {
             AppendLeaves(n, out);
-            continue;
+            return 0;
         }
-        Node* l = n->mLeft;
-        Node* r = n->mRight;
-        const bool visitL = !Separated(l->mAabb, query);
-        const bool visitR = !Separated(r->mAabb, query);
+        Node* l = next[0] = n->mLeft;
+        Node* r = next[1] = n->mRight;
+        const bool visitL = !Separated(Corners(l->mAabb), query);
+        const bool visitR = !Separated(Corners(r->mAabb), query);
         // The walk waits on memory: fetch the next level of both sides early.
         if (visitL)
             PrefetchChildren(l);
         if (visitR)
             PrefetchChildren(r);
-        if (top + 2 > kQueryStack)
-        {
-            if (visitL)
-                QueryBox(l, query, out);
-            if (visitR)
-                QueryBox(r, query, out);
-            continue;
-        }
-        if (visitR)
-            stack[top++] = r;
-        if (visitL)
-            stack[top++] = l;
-    }
+        return (visitL ? kWalkFirst : 0) | (visitR ? kWalkSecond : 0);
+    };
+    Walk(root, step);
 }
 
-// Frustum::CheckCollision(box, hint), leaving out the planes in `behind`: the ones the
-// node's parent lies wholly behind. A box inside its parent cannot be in front of those or
-// cut by them, so the answer and the hint come out as the full walk gives them.
-int ClassifyInFrustum(const Frustum& frustum, const AABB& box, unsigned int& hint, unsigned int& behind)
+// The six planes across the lanes of two registers (planes 0-3, then 4, 5 and two copies of
+// plane 5), so that one pass classifies a box against four of them with Plane::Classify's
+// arithmetic: t = n·c - d, r = |n|·h, and the interval [t - r, t + r].
+struct FrustumLanes
 {
-    const unsigned int first = hint % 6;
-    int count = 0;
-    for (unsigned int k = 0; k < 6; ++k)
+    static constexpr unsigned int kAll = 63;
+
+    explicit FrustumLanes(const Frustum& frustum) : planes(frustum.planes)
     {
-        const unsigned int plane = (first + k) % 6;
-        if (behind & (1u << plane))
+        const Plane* p = frustum.planes;
+        for (int k = 0; k < 2; ++k)
         {
-            ++count;
-            continue;
+            const Plane& a = p[4 * k];
+            const Plane& b = p[4 * k + 1];
+            const Plane& c = p[k == 0 ? 2 : 5];
+            const Plane& d = p[k == 0 ? 3 : 5];
+            nx[k] = Set(a.normal.x, b.normal.x, c.normal.x, d.normal.x);
+            ny[k] = Set(a.normal.y, b.normal.y, c.normal.y, d.normal.y);
+            nz[k] = Set(a.normal.z, b.normal.z, c.normal.z, d.normal.z);
+            offset[k] = Set(a.d, b.d, c.d, d.d);
+            ax[k] = Abs(nx[k]);
+            ay[k] = Abs(ny[k]);
+            az[k] = Abs(nz[k]);
         }
-        const int r = frustum.planes[plane].Classify(box.center, box.halfExtents);
-        if (r == 1)
+    }
+
+    // Frustum::CheckCollision(box, hint), leaving out the planes in `behind`: the ones the
+    // node's parent lies wholly behind. A box inside its parent cannot be in front of those
+    // or cut by them, so the answer and the hint come out as the full walk gives them. The
+    // answer is 1 outside (the first plane in front from the hint's on, the hint moved on to
+    // it), -1 behind all six, else 0; `behind` gains the planes the box lies behind.
+    [[gnu::always_inline]] int Classify(const AABB& box, unsigned int& hint, unsigned int& behind) const
+    {
+        // Most boxes a walk rejects are rejected by the plane that rejected them last.
+        const unsigned int first = hint % 6;
+        if (!(behind & (1u << first)) && planes[first].Classify(box.center, box.halfExtents) == 1)
+            return 1;
+        const F4 cx = Splat(box.center.x), cy = Splat(box.center.y), cz = Splat(box.center.z);
+        const F4 hx = Splat(box.halfExtents.x), hy = Splat(box.halfExtents.y), hz = Splat(box.halfExtents.z);
+        unsigned int touching = 0, back = 0;
+        for (int k = 0; k < 2; ++k)
         {
-            hint += k;
+            const unsigned int planes = k == 0 ? 0x0Fu : 0x30u;
+            if ((behind & planes) == planes)
+                continue;
+            const F4 t = ((nx[k] * cx + ny[k] * cy) + nz[k] * cz) - offset[k];
+            const F4 r = (ax[k] * hx + ay[k] * hy) + az[k] * hz;
+            const F4 lo = t - r, hi = t + r;
+            const F4 zero = Splat(0.0f);
+            touching |= static_cast<unsigned int>(LessEqual(lo * hi, zero)) << (4 * k);
+            back |= static_cast<unsigned int>(Less(lo, zero) & Less(hi, zero)) << (4 * k);
+        }
+        touching &= kAll & ~behind;
+        back &= kAll & ~touching & ~behind;
+        // Neither touching nor behind is in front, a NaN included.
+        const unsigned int front = kAll & ~touching & ~back & ~behind;
+        if (front != 0)
+        {
+            const unsigned int fromHint = ((front >> first) | (front << (6 - first))) & kAll;
+            hint += static_cast<unsigned int>(__builtin_ctz(fromHint));
             return 1;
         }
+        behind |= back;
+        return behind == kAll ? -1 : 0;
+    }
+
+    const Plane* planes;
+    F4 nx[2], ny[2], nz[2], offset[2], ax[2], ay[2], az[2];
+};
+
+// A node of the frustum walk and the planes its parent lies wholly behind.
+struct FrustumStep
+{
+    Node* node;
+    unsigned int behind;
+};
+
+void QueryFrustum(Node* root, const FrustumLanes& frustum, DynamicAabbTree::Results& out)
+{
+    auto step = [&](FrustumStep at, FrustumStep (&next)[2]) {
+        Node* n = at.node;
+        const int r = frustum.Classify(n->mAabb, n->mFrustumHint, at.behind);
+        if (r == 1)
+            return 0;
         if (r == -1)
         {
-            ++count;
-            behind |= 1u << plane;
+            AppendLeaves(n, out);
+            return 0;
         }
-    }
-    return count == 6 ? -1 : 0;
-}
-
-void QueryFrustum(Node* n, const Frustum& frustum, unsigned int behind, DynamicAabbTree::Results& out)
-{
-    const int r = ClassifyInFrustum(frustum, n->mAabb, n->mFrustumHint, behind);
-    if (r == 1)
-        return;
-    if (r == -1)
-        AppendLeaves(n, out);
-    else if (n->IsLeaf())
-        Append(out, -1.0f, n->mKey);
-    else
-    {
+        if (n->IsLeaf())
+        {
+            Append(out, -1.0f, n->mKey);
+            return 0;
+        }
         PrefetchChildren(n);
-        QueryFrustum(n->mLeft, frustum, behind, out);
-        QueryFrustum(n->mRight, frustum, behind, out);
-    }
+        next[0] = {n->mLeft, at.behind};
+        next[1] = {n->mRight, at.behind};
+        return kWalkFirst | kWalkSecond;
+    };
+    Walk(FrustumStep{root, 0}, step);
 }
 
-using FreeQueue = OrvaneEngine::PooledConcurrentQueue<DynamicAabbTree::NodePage::Data*>;
-
-void QueueFree(DynamicAabbTree::NodePage& page, FreeQueue& free)
-{
-    for (std::size_t i = 0; i < DynamicAabbTree::NodePage::Size(); ++i)
-    {
-        page[i].inUse = false;
-        free.push(&page[i]);
-    }
-}
-
-#if defined(__SSE2__)
-// A quick first look at a node for a ray cast, in four lanes: the slab interval with the
-// reciprocal of the direction in place of the exact test's divisions, and its two inside
-// tests (the same arithmetic). Where the interval is wide open or clearly empty by a margin
-// far above the reciprocal's rounding, that is the exact test's answer too; only boxes the
-// line grazes go to the exact test.
+// A quick first look at a node for a ray cast: the slab interval with the reciprocal of the
+// direction in place of the exact test's divisions, and its two inside tests (the same
+// arithmetic). Where the interval is wide open or clearly empty by a margin far above the
+// reciprocal's rounding, that is the exact test's answer too; only boxes the line grazes go
+// to the exact test.
 struct RayLook
 {
     enum Answer
@@ -296,10 +469,9 @@ struct RayLook
     };
 
     explicit RayLook(const OrvaneEngine::Line& line)
-        : start(_mm_setr_ps(line.start.x, line.start.y, line.start.z, 0)),
-          end(_mm_setr_ps(line.end.x, line.end.y, line.end.z, 0)),
-          inverse(_mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(line.direction.x, line.direction.y, line.direction.z, 1))),
-          tolerance(_mm_set1_ps(0.001f)),
+        : start(Set(line.start.x, line.start.y, line.start.z, 0)),
+          end(Set(line.end.x, line.end.y, line.end.z, 0)),
+          inverse(Set(1.0f / line.direction.x, 1.0f / line.direction.y, 1.0f / line.direction.z, 1)),
           // Reciprocals stay finite, so the look makes no NaN of its own.
           usable(std::fabs(line.direction.x) > 1e-20f && std::fabs(line.direction.y) > 1e-20f &&
                  std::fabs(line.direction.z) > 1e-20f && std::isfinite(line.direction.x) &&
@@ -313,27 +485,19 @@ struct RayLook
     {
         if (!usable)
             return Unsure;
-        const float* f = &b.center.x;
-        const __m128 c = _mm_loadu_ps(f);
-        __m128 h = _mm_loadu_ps(f + 2);
-        h = _mm_shuffle_ps(h, h, _MM_SHUFFLE(3, 3, 2, 1));
-        if ((_mm_movemask_ps(_mm_cmpord_ps(c, h)) & 7) != 7)
-            return Unsure; // a NaN box: the exact test decides
+        const F4 c = CenterOf(b), h = HalfOf(b);
+        // A NaN box fails both comparisons with itself: the exact test decides.
+        if ((LessEqual(c, c) & LessEqual(h, h) & kXyz) != kXyz)
+            return Unsure;
         // AABB::Contains(point, 0.001): |p - c| <= h + 0.001 on every axis.
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        const __m128 reach = _mm_add_ps(h, tolerance);
-        const __m128 inStart = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(start, c)), reach);
-        const __m128 inEnd = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(end, c)), reach);
-        if ((_mm_movemask_ps(inStart) & 7) == 7 || (_mm_movemask_ps(inEnd) & 7) == 7)
+        const F4 reach = h + Splat(0.001f);
+        if ((LessEqual(Abs(start - c), reach) & kXyz) == kXyz || (LessEqual(Abs(end - c), reach) & kXyz) == kXyz)
             return Hit;
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(c, h), start), inverse);
-        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(c, h), start), inverse);
-        const __m128 nearT = _mm_min_ps(t1, t2), farT = _mm_max_ps(t1, t2);
-        alignas(16) float n[4], x[4];
-        _mm_store_ps(n, nearT);
-        _mm_store_ps(x, farT);
-        const float tNear = std::max(std::max(n[0], n[1]), n[2]);
-        const float tFar = std::min(std::min(x[0], x[1]), x[2]);
+        const F4 t1 = ((c - h) - start) * inverse;
+        const F4 t2 = ((c + h) - start) * inverse;
+        const F4 nearT = StdMin(t1, t2), farT = StdMax(t1, t2);
+        const float tNear = std::max(std::max(Lane0(nearT), Lane1(nearT)), Lane2(nearT));
+        const float tFar = std::min(std::min(Lane0(farT), Lane1(farT)), Lane2(farT));
         const float margin = 1e-4f * (std::fabs(tNear) + std::fabs(tFar)) + 1e-30f;
         if (tFar > tNear + margin)
             return Hit;
@@ -342,43 +506,75 @@ struct RayLook
         return Unsure;
     }
 
-    __m128 start, end, inverse, tolerance;
+    F4 start, end, inverse;
     bool usable;
 };
-#else
-struct RayLook
-{
-    enum Answer
-    {
-        Miss,
-        Hit,
-        Unsure,
-    };
-    explicit RayLook(const OrvaneEngine::Line&) {}
-    Answer Look(const AABB&) const { return Unsure; }
-};
-#endif
 
-void CastRay(Node* n, const OrvaneEngine::Line& line, const RayLook& look, DynamicAabbTree::Results& out)
+void CastRay(Node* root, const OrvaneEngine::Line& line, const RayLook& look, DynamicAabbTree::Results& out)
 {
-    const RayLook::Answer answer = look.Look(n->mAabb);
-    if (answer == RayLook::Miss)
-        return;
-    if (n->IsLeaf())
-    {
-        // The value needs the exact first hit.
+    auto step = [&](Node* n, Node* (&next)[2]) {
+        const RayLook::Answer answer = look.Look(n->mAabb);
+        if (answer == RayLook::Miss)
+            return 0;
         Vec3 point;
-        if (n->mAabb.GetFirstLineHit(line, point))
-            Append(out, line.direction * point, n->mKey);
-        return;
-    }
-    Vec3 point;
-    if (answer == RayLook::Unsure && !n->mAabb.GetFirstLineHit(line, point))
-        return;
-    PrefetchChildren(n);
-    CastRay(n->mLeft, line, look, out);
-    CastRay(n->mRight, line, look, out);
+        if (n->IsLeaf())
+        {
+            // The value needs the exact first hit.
+            if (n->mAabb.GetFirstLineHit(line, point))
+                Append(out, line.direction * point, n->mKey);
+            return 0;
+        }
+        if (answer == RayLook::Unsure && !n->mAabb.GetFirstLineHit(line, point))
+            return 0;
+        PrefetchChildren(n);
+        return Children(n, next);
+    };
+    Walk(root, step);
 }
+
+// One pair of the pair walk: two subtrees whose boxes overlap.
+struct NodePair
+{
+    Node* a;
+    Node* b;
+};
+
+// The overlapping leaf pairs between the subtrees of `start`, whose boxes overlap. The larger
+// internal node splits (a leaf never does); its children are tested before they are stacked,
+// so the pairs come out in the recursive walk's order.
+void PairWalk(NodePair start, DynamicAabbTree::Pairs& out)
+{
+    auto step = [&out](NodePair pair, NodePair (&next)[2]) {
+        Node* a = pair.a;
+        Node* b = pair.b;
+        const bool aLeaf = a->IsLeaf(), bLeaf = b->IsLeaf();
+        if (aLeaf && bLeaf)
+        {
+            out.emplace_back(std::min(a->mKey, b->mKey), std::max(a->mKey, b->mKey));
+            return 0;
+        }
+        const Corners ca(a->mAabb), cb(b->mAabb);
+        // Split b's children against a, or a's against b; the kept node comes first.
+        const bool splitB = aLeaf || (!bLeaf && Volume(Extents(cb)) > Volume(Extents(ca)));
+        Node* kept = splitB ? a : b;
+        Node* split = splitB ? b : a;
+        const Corners& keptBox = splitB ? ca : cb;
+        Node* l = split->mLeft;
+        Node* r = split->mRight;
+        const bool visitL = !Separated(keptBox, Corners(l->mAabb));
+        const bool visitR = !Separated(keptBox, Corners(r->mAabb));
+        if (visitL)
+            PrefetchChildren(l);
+        if (visitR)
+            PrefetchChildren(r);
+        next[0] = {kept, l};
+        next[1] = {kept, r};
+        return (visitL ? kWalkFirst : 0) | (visitR ? kWalkSecond : 0);
+    };
+    Walk(start, step);
+}
+
+bool Disjoint(const AABB& a, const AABB& b) { return Separated(Corners(a), Corners(b)); }
 }
 
 DynamicAabbTree::DynamicAabbTree() { AddPage(); }
@@ -395,18 +591,31 @@ DynamicAabbTree::DynamicAabbTree(const DynamicAabbTree& other)
 
 void DynamicAabbTree::AddPage()
 {
-    QueueFree(mPages.emplace_back(), mFreeNodes);
+    // Room for every slot there will be, so that freeing a node never allocates.
+    mFreeNodes.Reserve((mPages.size() + 1) * NodePage::Size());
+    QueueFree(mPages.emplace_back());
+}
+
+void DynamicAabbTree::QueueFree(NodePage& page)
+{
+    for (std::size_t i = 0; i < NodePage::Size(); ++i)
+    {
+        page[i].inUse = false;
+        mFreeNodes.Push(&page[i]);
+    }
 }
 
 Node* DynamicAabbTree::TakeNode()
 {
-    NodePage::Data* slot = nullptr;
-    const bool popped = mFreeNodes.try_pop(slot);
-    OE_ASSERT(popped);
+    OE_ASSERT(!mFreeNodes.Empty());
+    NodePage::Data* slot = mFreeNodes.Pop();
     // The queue is never left empty between operations.
-    if (mFreeNodes.empty())
+    if (mFreeNodes.Empty())
         AddPage();
-    slot->value = Node();
+    // The oldest free slot is the coldest: start fetching the next one now.
+    __builtin_prefetch(mFreeNodes.Front(), 1);
+    static const Node fresh;
+    slot->value = fresh;
     slot->inUse = true;
     return &slot->value;
 }
@@ -415,7 +624,7 @@ void DynamicAabbTree::FreeNode(Node* node)
 {
     auto* slot = reinterpret_cast<NodePage::Data*>(node);
     slot->inUse = false;
-    mFreeNodes.push(slot);
+    mFreeNodes.Push(slot);
 }
 
 void DynamicAabbTree::ReplaceChild(Node* node, Node* replacement)
@@ -446,39 +655,38 @@ Node* DynamicAabbTree::Insert(const AABB& box, unsigned int key)
     leaf->mKey = key;
     leaf->mAabb = fat;
 
-    // Descend by the smaller growth of surface area (ties go right). Only internal nodes
-    // grow on the way: a leaf's box must keep bounding its own object alone.
+    // Descend by the smaller growth of surface area (ties go right). The boxes on the way
+    // are not grown here: the walk up refits every one of them that the new leaf changes.
+    const Corners grow(fat);
     Node* sibling = mRoot;
     while (!sibling->IsLeaf())
     {
         Node* l = sibling->mLeft;
         Node* r = sibling->mRight;
-        const float costL = SurfaceArea(Union(l->mAabb, fat)) - SurfaceArea(l->mAabb);
-        const float costR = SurfaceArea(Union(r->mAabb, fat)) - SurfaceArea(r->mAabb);
-        sibling = costR > costL ? l : r;
-        if (!sibling->IsLeaf())
-            sibling->mAabb = Union(sibling->mAabb, fat);
+        // One of the two is next: fetch both their children while the costs are worked out
+        // (a leaf's are null, which a prefetch ignores).
+        Prefetch(l->mLeft);
+        Prefetch(l->mRight);
+        Prefetch(r->mLeft);
+        Prefetch(r->mRight);
+        sibling = RightGrowsMore(l->mAabb, r->mAabb, grow) ? l : r;
     }
 
     ReplaceChild(sibling, branch);
     SetChild(branch, branch->mLeft, sibling);
     SetChild(branch, branch->mRight, leaf);
-    Refit(branch);
 
+    // The walk's first step gives the new internal node its box and height.
     WalkUp(leaf);
     return leaf;
 }
 
-void DynamicAabbTree::Rebalance(Node* p)
+bool DynamicAabbTree::Rebalance(Node* p)
 {
-    if (p->IsLeaf())
-        return;
-    const int hL = static_cast<int>(p->mLeft->mHeight);
-    const int hR = static_cast<int>(p->mRight->mHeight);
-    if (std::abs(hL - hR) <= 1)
-        return;
+    if (p->IsLeaf() || Balanced(p))
+        return false;
 
-    Node* q = hL > hR ? p->mLeft : p->mRight;
+    Node* q = p->mLeft->mHeight > p->mRight->mHeight ? p->mLeft : p->mRight;
     Node* a = q->mLeft;
     Node* b = q->mRight;
     // Q keeps its taller child; P takes the slot of the shorter one, which moves to P.
@@ -490,17 +698,23 @@ void DynamicAabbTree::Rebalance(Node* p)
     SetChild(p, p->mLeft == q ? p->mLeft : p->mRight, displaced);
     Refit(p);
     Refit(q);
+    return true;
 }
 
 void DynamicAabbTree::WalkUp(Node* node)
 {
-    while (node)
+    bool rotated = Rebalance(node);
+    for (Node* parent = node->mParent; parent; parent = node->mParent)
     {
-        Rebalance(node);
-        Node* parent = node->mParent;
-        if (parent)
-            Refit(parent);
+        const bool changed = Refit(parent);
+        const bool balanced = Balanced(parent);
+        // A parent that comes out of its refit as it was, balanced and above no rotation,
+        // ends the walk: every node above it is as the last walk left it, so going on would
+        // rebalance nothing and refit every box to the value it holds.
+        if (!changed && !rotated && balanced)
+            return;
         node = parent;
+        rotated = !balanced && Rebalance(node);
     }
 }
 
@@ -515,7 +729,7 @@ void DynamicAabbTree::Update(Node*& handle, const AABB& box)
     }
     // Still inside the fat box: keep that box as it is. Re-centring it here would let a
     // slowly moving object drift out of its ancestors' boxes, which are not refit.
-    if (node->mAabb.Contains(box, 0.0f))
+    if (StrictlyInside(Corners(box), Corners(node->mAabb)))
         return;
 
     const unsigned int key = node->mKey;
@@ -538,19 +752,21 @@ void DynamicAabbTree::Remove(Node*& handle)
     Node* grandparent = parent->mParent;
     Node* sibling = parent->mLeft == node ? parent->mRight : parent->mLeft;
     ReplaceChild(parent, sibling);
-    if (grandparent)
-        Refit(grandparent);
     FreeNode(parent);
     FreeNode(node);
-    WalkUp(grandparent);
+    if (!grandparent)
+        return;
+    // Unchanged by losing the leaf: nothing above it changes either.
+    if (Refit(grandparent) || !Balanced(grandparent))
+        WalkUp(grandparent);
 }
 
 void DynamicAabbTree::Clear()
 {
     mRoot = nullptr;
-    mFreeNodes.clear();
+    mFreeNodes.Clear();
     for (NodePage& page : mPages)
-        QueueFree(page, mFreeNodes);
+        QueueFree(page);
 }
 
 DynamicAabbTree::Results DynamicAabbTree::RayCast(const OrvaneEngine::Line& line) const
@@ -575,8 +791,8 @@ DynamicAabbTree::Results DynamicAabbTree::Query(const AABB& box) const
 
 void DynamicAabbTree::Query(const AABB& box, Results& out) const
 {
-    const Corners query(Min(box), Max(box));
-    if (mRoot && !Separated(mRoot->mAabb, query))
+    const Corners query(box);
+    if (mRoot && !Separated(Corners(mRoot->mAabb), query))
         QueryBox(mRoot, query, out);
 }
 
@@ -590,7 +806,7 @@ DynamicAabbTree::Results DynamicAabbTree::Query(const Frustum& frustum)
 void DynamicAabbTree::Query(const Frustum& frustum, Results& out)
 {
     if (mRoot)
-        QueryFrustum(mRoot, frustum, 0, out);
+        QueryFrustum(mRoot, FrustumLanes(frustum), out);
 }
 
 DynamicAabbTree::Pairs DynamicAabbTree::QuerySelfPairs()
@@ -612,24 +828,8 @@ void DynamicAabbTree::QuerySelfPairs(Pairs& out)
 void DynamicAabbTree::QueryPairs(Node* a, Node* b, Pairs& out)
 {
     // An empty tree's root is null: nothing to pair.
-    if (!a || !b || Disjoint(a->mAabb, b->mAabb))
-        return;
-    if (a->IsLeaf() && b->IsLeaf())
-    {
-        out.emplace_back(std::min(a->mKey, b->mKey), std::max(a->mKey, b->mKey));
-        return;
-    }
-    // Split the larger internal node; a leaf never splits.
-    if (a->IsLeaf() || (!b->IsLeaf() && Volume(b->mAabb) > Volume(a->mAabb)))
-    {
-        QueryPairs(a, b->mLeft, out);
-        QueryPairs(a, b->mRight, out);
-    }
-    else
-    {
-        QueryPairs(b, a->mLeft, out);
-        QueryPairs(b, a->mRight, out);
-    }
+    if (a && b && !Disjoint(a->mAabb, b->mAabb))
+        PairWalk({a, b}, out);
 }
 
 void DynamicAabbTree::DebugDraw(int level, OrvaneEngine::Graphics* graphics, const Vec3& colour)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/FifoBuffer.h"
 #include "Core/Page.h"
-#include "Platform/PooledConcurrentQueue.h"
 #include "System/Math/AABB.h"
 #include "System/Math/Vec3.h"
 
@@ -89,16 +89,21 @@ public:
     Node* GetRoot() const { return mRoot; }
 
 private:
+    // Queues the page's slots as free, in slot order.
+    void QueueFree(NodePage& page);
     Node* TakeNode();
     void FreeNode(Node* node);
     // `replacement` takes `node`'s place under its parent, or becomes the root.
     void ReplaceChild(Node* node, Node* replacement);
-    void Rebalance(Node* node);
-    // Rebalances every node from `node` up, refitting each parent on the way.
+    // True when it rotated.
+    bool Rebalance(Node* node);
+    // Rebalances every node from `node` up, refitting each parent on the way, as far as
+    // anything changes.
     void WalkUp(Node* node);
 
-    // Its own pages are recycled too: steady-state updates never reach the heap.
-    OrvaneEngine::PooledConcurrentQueue<NodePage::Data*> mFreeNodes;
+    // Oldest first. The tree is used by one thread at a time, so a plain ring serves; it
+    // always has room for every slot, so freeing a node never allocates.
+    OrvaneEngine::FifoBuffer<NodePage::Data*> mFreeNodes;
     std::list<NodePage> mPages;
     Node* mRoot = nullptr;
 };

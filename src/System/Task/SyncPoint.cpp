@@ -12,8 +12,8 @@ void SyncPoint::Run()
     if (m_released < m_tasks.size())
     {
         OE_ASSERT(m_scheduler != nullptr);
-        for (std::size_t i = m_released; i < m_tasks.size(); ++i)
-            m_scheduler->AddTask(m_tasks[i], TaskPriority::Normal);
+        // In list order, as one burst: the workers see the whole release at once.
+        m_scheduler->AddTasks(m_tasks.data() + m_released, m_tasks.size() - m_released);
         m_released = m_tasks.size();
     }
     m_counter = 0;

@@ -83,6 +83,8 @@ public:
 
     void AddPage()
     {
+        // Room on the free list for every slot at once: releases never allocate.
+        m_freeSlots.Reserve((m_pages.size() + 1) * PageType::Size());
         PageType& page = m_pages.emplace_back();
         for (Slot& slot : page.data)
         {
@@ -91,12 +93,24 @@ public:
         }
     }
 
-    void Release(TaskHandlerFunction* handler) override
+    void Release(TaskHandlerFunction* handler) override { ReleaseAll(&handler, 1); }
+
+    // The slots go on the free list as one burst, in the order given.
+    void ReleaseAll(TaskHandlerFunction* const* handlers, std::size_t count) override
     {
-        // The handler is the first member of its slot: the two share an address.
-        Slot* slot = reinterpret_cast<Slot*>(static_cast<Handler*>(handler));
-        slot->inUse = false;
-        m_freeSlots.Push(slot);
+        Slot* slots[kReleaseBurst];
+        while (count > 0)
+        {
+            const std::size_t burst = count < kReleaseBurst ? count : kReleaseBurst;
+            for (std::size_t i = 0; i < burst; ++i)
+            {
+                slots[i] = SlotOf(handlers[i]);
+                slots[i]->inUse = false;
+            }
+            m_freeSlots.PushAll(slots, burst);
+            handlers += burst;
+            count -= burst;
+        }
     }
 
     // Quiescent reads for tools and tests: no submission or release may run meanwhile.
@@ -112,6 +126,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t kReleaseBurst = 32;
+
+    // The handler is the first member of its slot: the two share an address.
+    static Slot* SlotOf(TaskHandlerFunction* handler) { return reinterpret_cast<Slot*>(static_cast<Handler*>(handler)); }
+
     // Pushed by the workers' releases, popped by submitters in turn (under the submission mutex).
     RingQueue<Slot*> m_freeSlots{128};
     std::list<PageType> m_pages;

@@ -10,8 +10,10 @@ namespace OrvaneEngine
 {
 // A pooled call of a member function: the object is borrowed, the arguments are copies
 // taken at submission, so the caller may change or drop its own values afterwards.
+// A cache line each: the workers running neighbouring handlers of a page, and the submitter
+// filling the next one, never write to the same line.
 template <typename Owner, typename... Args>
-class TaskMemberFunctionHandler final : public TaskHandlerFunction
+class alignas(64) TaskMemberFunctionHandler final : public TaskHandlerFunction
 {
 public:
     using Function = void (Owner::*)(Args...);

@@ -1,6 +1,9 @@
 #include "System/Task/TaskScheduler.h"
 
+#include "Core/CpuPause.h"
 #include "Platform/ThreadAffinity.h"
+#include "System/Task/BaseTaskContainer.h"
+#include "System/Task/TaskHandlerFunction.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,6 +17,10 @@ namespace OrvaneEngine
 {
 namespace
 {
+// Looks a worker takes, a pause apart, before it starts yielding: about ten microseconds,
+// enough to bridge the gap between two bursts of a frame.
+constexpr unsigned int kIdlePolls = 300;
+
 // A task that throws has left its work half done and its completion unsignalled: stop the
 // process, but say why first.
 [[noreturn]] void TaskFailed(const char* what)
@@ -22,34 +29,95 @@ namespace
     std::fflush(stderr);
     std::abort();
 }
+
+// The handlers a worker ran and has not handed back yet, returned to their pool in batches:
+// workers finishing tasks at the same moment would otherwise all fight over the pool's free
+// list, once per task. A batch goes back when it is full, when the next handler comes from
+// another pool, and whenever the worker finds the queue empty; only then are its tasks
+// counted as finished, so DrainTasks still finds every pool whole.
+class ReleasedHandlers
+{
+public:
+    explicit ReleasedHandlers(std::atomic<std::uint64_t>& finished) : m_finished(finished) {}
+    ReleasedHandlers(const ReleasedHandlers&) = delete;
+    ReleasedHandlers& operator=(const ReleasedHandlers&) = delete;
+    ~ReleasedHandlers() { Flush(); }
+
+    // A task taken from the queue has run; its handler (if any) goes back later.
+    void Ran(const Task& task)
+    {
+        if (task.GetHandler() && task.GetContainer())
+        {
+            // The batch so far goes first: a flush counts only tasks whose handlers it returns.
+            if (task.GetContainer() != m_pool || m_count == kBatch)
+                Flush();
+            m_pool = task.GetContainer();
+            m_handlers[m_count++] = task.GetHandler();
+        }
+        ++m_ran;
+    }
+
+    void Flush()
+    {
+        if (m_count > 0)
+            m_pool->ReleaseAll(m_handlers, m_count);
+        m_count = 0;
+        if (m_ran > 0)
+            m_finished.fetch_add(m_ran, std::memory_order_release);
+        m_ran = 0;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 32;
+    std::atomic<std::uint64_t>& m_finished;
+    BaseTaskContainer* m_pool = nullptr;
+    TaskHandlerFunction* m_handlers[kBatch];
+    std::size_t m_count = 0;
+    std::uint64_t m_ran = 0;
+};
 }
 
 void WorkerThreadLoop(TaskScheduler* scheduler, int index)
 {
-    TaskScheduler::Count& finished = scheduler->FinishedBy(static_cast<unsigned int>(index));
+    ReleasedHandlers released(scheduler->FinishedBy(static_cast<unsigned int>(index)).value);
+    unsigned int idlePolls = 0;
     while (scheduler->IfScheduling())
     {
-        // The pop is the empty check: one look at the queue per pass, one yield when empty.
+        // The pop is the empty check. A worker that just ran out of work looks again at once
+        // for a short while, since the rest of a burst is usually microseconds away and a
+        // yield on a busy machine can cost a whole time slice; after that it yields once per look.
         Task task;
         if (!scheduler->TakeTask(task))
         {
-            std::this_thread::yield();
+            if (idlePolls == 0)
+                released.Flush();
+            if (idlePolls < kIdlePolls)
+            {
+                ++idlePolls;
+                CpuPause();
+            }
+            else
+                std::this_thread::yield();
             continue;
         }
-        try
+        idlePolls = 0;
+        // Task::Execute with the release held back: the call, then the handler to its pool.
+        if (TaskHandlerFunction* handler = task.GetHandler())
         {
-            task.Execute();
+            try
+            {
+                handler->Call();
+            }
+            catch (const std::exception& e)
+            {
+                TaskFailed(e.what());
+            }
+            catch (...)
+            {
+                TaskFailed("unknown exception");
+            }
         }
-        catch (const std::exception& e)
-        {
-            TaskFailed(e.what());
-        }
-        catch (...)
-        {
-            TaskFailed("unknown exception");
-        }
-        // After the handler went back to its pool: DrainTasks then sees the pool whole.
-        finished.value.fetch_add(1, std::memory_order_release);
+        released.Ran(task);
     }
 }
 
@@ -100,17 +168,23 @@ void TaskScheduler::AddTask(const Task& task, TaskPriority /*priority*/)
     Push(task);
 }
 
-void TaskScheduler::Push(const Task& task)
+void TaskScheduler::AddTasks(const Task* tasks, std::size_t count)
+{
+    Push(tasks, count);
+}
+
+void TaskScheduler::Push(const Task* tasks, std::size_t count)
 {
     if (m_closed.load(std::memory_order_acquire))
     {
-        if (task.GetHandler() && task.GetContainer())
-            task.GetContainer()->Release(task.GetHandler());
+        for (std::size_t i = 0; i < count; ++i)
+            if (tasks[i].GetHandler() && tasks[i].GetContainer())
+                tasks[i].GetContainer()->Release(tasks[i].GetHandler());
         return;
     }
-    // Counted before it can be taken, so the count of unfinished tasks never dips below.
-    m_queued.value.fetch_add(1, std::memory_order_relaxed);
-    m_tasks.Push(task);
+    // Counted before they can be taken, so the count of unfinished tasks never dips below.
+    m_queued.value.fetch_add(count, std::memory_order_relaxed);
+    m_tasks.PushAll(tasks, count);
 }
 
 std::uint64_t TaskScheduler::Unfinished() const

@@ -7,6 +7,7 @@
 #include "System/Task/TaskPriority.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <type_traits>
@@ -40,6 +41,8 @@ public:
     bool IfAcceptingTasks() const { return !m_closed.load(); }
 
     void AddTask(const Task& task, TaskPriority priority);
+    // Queues tasks[0, count) as that many AddTask calls in a row would, in one burst.
+    void AddTasks(const Task* tasks, std::size_t count);
 
     // Queues object->function(arguments...) with a pooled handler holding copies of the arguments.
     // The function may be a base class's (&System::Update): the handler type still names Owner.
@@ -70,7 +73,8 @@ private:
         std::atomic<std::uint64_t> value{0};
     };
 
-    void Push(const Task& task);
+    void Push(const Task& task) { Push(&task, 1); }
+    void Push(const Task* tasks, std::size_t count);
     // The workers' and DrainTasks' way to take a task: it counts as finished only once it
     // has run (FinishedBy), so DrainTasks waits for it.
     bool TakeTask(Task& task) { return m_tasks.TryPop(task); }
@@ -83,7 +87,8 @@ private:
     static constexpr unsigned int kFinishedCounts = 16;
 
     std::vector<std::thread> m_threads;
-    RingQueue<Task> m_tasks;
+    // The workers take neighbouring tasks at the same moment: a line per task.
+    RingQueue<Task, 64> m_tasks;
     std::atomic<bool> m_running{true};
     unsigned int m_numOfThreads = 0;
     TaskContainerMap m_containers;

@@ -177,6 +177,82 @@ TEST_F(EventManagerTest, DeregistrationDuringDeliveryTakesEffectAtOnce)
     }
 }
 
+// An entry removed at or before the walk's position moves the listeners after it down one
+// place: none of them may miss the event.
+TEST_F(EventManagerTest, RemovalDuringDeliveryNeverSkipsTheNextListener)
+{
+    struct Case
+    {
+        const char* name;
+        // Probes by name, registered for PingEvent in this order; b's handler acts on ping 1.
+        std::vector<const char*> order;
+        std::function<void(Scene&)> action;
+        Lines expected;
+    };
+    std::vector<Case> cases = {
+        {"deregister itself", {"a", "b", "c"},
+         [](Scene& t) { t.manager.DeregisterListener(&t.b.listener); },
+         {"a:ping:1", "b:ping:1", "c:ping:1", "a:ping:2", "c:ping:2"}},
+        {"deregister an earlier listener", {"a", "b", "c"},
+         [](Scene& t) { t.manager.DeregisterListener(&t.a.listener); },
+         {"a:ping:1", "b:ping:1", "c:ping:1", "b:ping:2", "c:ping:2"}},
+        {"deregister the first of two entries", {"a", "b", "a", "c"},
+         [](Scene& t) { t.manager.DeregisterListener(&t.a.listener); },
+         {"a:ping:1", "b:ping:1", "a:ping:1", "c:ping:1", "b:ping:2", "a:ping:2", "c:ping:2"}},
+    };
+    for (Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Scene t;
+        for (const char* name : k.order)
+        {
+            Probe& p = name[0] == 'a' ? t.a : name[0] == 'b' ? t.b : t.c;
+            p.listener.Register(&t.manager, &p, &Probe::Ping);
+        }
+        t.b.onPing = [&] {
+            if (t.log.back() == "b:ping:1")
+                k.action(t);
+        };
+        t.manager.QueueEvent<PingEvent>(1);
+        t.manager.QueueEvent<PingEvent>(2);
+        t.manager.Update();
+        EXPECT_EQ(t.log, k.expected);
+    }
+}
+
+TEST_F(EventManagerTest, EarlierListenerDestroyedDuringDeliveryLeavesTheRestCalled)
+{
+    auto doomed = std::make_unique<Probe>("d", &log);
+    doomed->listener.Register(&manager, doomed.get(), &Probe::Ping);
+    a.listener.Register(&manager, &a, &Probe::Ping);
+    b.listener.Register(&manager, &b, &Probe::Ping);
+    a.onPing = [&] { doomed.reset(); };
+    manager.QueueEvent<PingEvent>(1);
+    manager.Update();
+    EXPECT_EQ(log, (Lines{"d:ping:1", "a:ping:1", "b:ping:1"}));
+}
+
+// A removal inside a re-entered Update moves the outer walk over the same list too.
+TEST_F(EventManagerTest, RemovalInsideAReentrantUpdateMovesTheOuterWalk)
+{
+    a.listener.Register(&manager, &a, &Probe::Ping);
+    b.listener.Register(&manager, &b, &Probe::Ping);
+    c.listener.Register(&manager, &c, &Probe::Ping);
+    a.onPing = [&] {
+        if (log.size() != 1)
+            return;
+        manager.QueueEvent<PingEvent>(2);
+        manager.Update();
+    };
+    b.onPing = [&] {
+        if (log.back() == "b:ping:2")
+            manager.DeregisterListener(&a.listener);
+    };
+    manager.QueueEvent<PingEvent>(1);
+    manager.Update();
+    EXPECT_EQ(log, (Lines{"a:ping:1", "a:ping:2", "b:ping:2", "c:ping:2", "b:ping:1", "c:ping:1"}));
+}
+
 TEST_F(EventManagerTest, ListenerDestroyedDuringDeliveryIsNotCalled)
 {
     auto doomed = std::make_unique<Probe>("d", &log);
