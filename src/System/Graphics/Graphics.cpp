@@ -128,6 +128,7 @@ void Graphics::Initialize(Window& window)
 {
     s_renderer = this;
     m_window = &window;
+    m_glThread = std::this_thread::get_id();
     // The platform layer chose the pixel format (colour and depth bits, double buffering)
     // when it made the window.
     if (!window.CreateGLContext())
@@ -206,19 +207,6 @@ void Graphics::InitializeSystem()
     m_graphicsListener.Register(events, this, &Graphics::HandleSkyboxReadyEvent);
 }
 
-void Graphics::Update(float /*dt*/)
-{
-    RefreshTrees(false);
-    m_updates.fetch_add(1);
-    m_updateFinished.store(true, std::memory_order_release);
-}
-
-void Graphics::EditorUpdate(float /*dt*/)
-{
-    RefreshTrees(true);
-    ++m_editorUpdates;
-    m_updateFinished.store(true, std::memory_order_release);
-}
 
 void Graphics::ClearBackground()
 {
@@ -234,15 +222,6 @@ void Graphics::ClearBackground()
     clear(m_presentTarget.GetFramebuffer());
     clear(m_compositeTarget.GetFramebuffer());
     clear(0);
-}
-
-void Graphics::Render()
-{
-    while (!m_updateFinished.load(std::memory_order_acquire))
-        std::this_thread::yield();
-    ++m_renders;
-    ClearDebugQueues();
-    m_updateFinished.store(false, std::memory_order_relaxed);
 }
 
 void Graphics::RenderQuad()

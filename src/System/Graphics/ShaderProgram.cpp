@@ -152,62 +152,62 @@ void ShaderProgram::DestroyShader() const
     glDeleteProgram(m_programId);
 }
 
-int ShaderProgram::Location(const std::string& name) const
+int ShaderProgram::Location(const char* name) const
 {
-    return glGetUniformLocation(m_programId, name.c_str());
+    return glGetUniformLocation(m_programId, name);
 }
 
-void ShaderProgram::SetVec2(const std::string& name, const Vec2& value) const
+void ShaderProgram::SetVec2(const char* name, const Vec2& value) const
 {
     glUniform2fv(Location(name), 1, &value.x);
 }
 
-void ShaderProgram::SetVec2(const std::string& name, float x, float y) const
+void ShaderProgram::SetVec2(const char* name, float x, float y) const
 {
     glUniform2f(Location(name), x, y);
 }
 
-void ShaderProgram::SetVec3(const std::string& name, const Vec3& value) const
+void ShaderProgram::SetVec3(const char* name, const Vec3& value) const
 {
     glUniform3fv(Location(name), 1, &value.x);
 }
 
-void ShaderProgram::SetVec3(const std::string& name, float x, float y, float z) const
+void ShaderProgram::SetVec3(const char* name, float x, float y, float z) const
 {
     glUniform3f(Location(name), x, y, z);
 }
 
-void ShaderProgram::SetVec4(const std::string& name, const Vec4& value) const
+void ShaderProgram::SetVec4(const char* name, const Vec4& value) const
 {
     glUniform4fv(Location(name), 1, &value.x);
 }
 
-void ShaderProgram::SetVec4(const std::string& name, float x, float y, float z, float w) const
+void ShaderProgram::SetVec4(const char* name, float x, float y, float z, float w) const
 {
     glUniform4f(Location(name), x, y, z, w);
 }
 
-void ShaderProgram::SetMat3(const std::string& name, const Mat3x3& value) const
+void ShaderProgram::SetMat3(const char* name, const Mat3x3& value) const
 {
     glUniformMatrix3fv(Location(name), 1, GL_FALSE, value.m);
 }
 
-void ShaderProgram::SetMat4(const std::string& name, const Mat4x4& value) const
+void ShaderProgram::SetMat4(const char* name, const Mat4x4& value) const
 {
     glUniformMatrix4fv(Location(name), 1, GL_FALSE, value.m);
 }
 
-void ShaderProgram::SetBool(const std::string& name, bool value) const
+void ShaderProgram::SetBool(const char* name, bool value) const
 {
     glUniform1i(Location(name), value ? 1 : 0);
 }
 
-void ShaderProgram::SetInt(const std::string& name, int value) const
+void ShaderProgram::SetInt(const char* name, int value) const
 {
     glUniform1i(Location(name), value);
 }
 
-void ShaderProgram::SetFloat(const std::string& name, float value) const
+void ShaderProgram::SetFloat(const char* name, float value) const
 {
     glUniform1f(Location(name), value);
 }

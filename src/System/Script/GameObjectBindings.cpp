@@ -75,7 +75,10 @@ using HandleRemovers = TypeList<Rigidbody, MeshRenderer, BoxCollider, SphereColl
 template <typename T>
 std::string Entry(const char* verb)
 {
-    return std::string(verb) + kName<T>;
+    // Appended rather than added: g++ 12 sees a false bounds fault in the inlined sum.
+    std::string entry(verb);
+    entry.append(kName<T>);
+    return entry;
 }
 
 // The component entries of a class whose instances are Self (GameObject or the handle).
