@@ -358,6 +358,12 @@ void Graphics::Render()
         }
         EndProfile("Prerender");
 
+        // The state the passes expect: the set-up leaves blending on until a camera drew.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
         camera.Render(meshes, emitters, trails, lines, m_guiObjects, decals, size);
 
         // Text.
