@@ -6,6 +6,7 @@
 #include "System/Graphics/Graphics.h"
 
 #include "Support/EngineHost.h"
+#include "Support/ScopedBuildKind.h"
 
 #include <gtest/gtest.h>
 
@@ -65,4 +66,24 @@ public:
     OrvaneEngine::Graphics* graphics = nullptr;
     OrvaneEngine::GameObjectFactory* factory = nullptr;
 };
+
+// A scene host in one deliverable, for suites run in both.
+class BuildKindScene : public testing::TestWithParam<OrvaneEngine::BuildKind>
+{
+protected:
+    bool Game() const { return GetParam() == OrvaneEngine::BuildKind::GameProgram; }
+    void SetUp() override
+    {
+        if (!host.Begin())
+            FAIL() << "no display";
+    }
+
+    ScopedBuildKind m_kind{GetParam()};
+    SceneHost host;
+};
+
+inline std::string BuildKindName(const testing::TestParamInfo<OrvaneEngine::BuildKind>& info)
+{
+    return info.param == OrvaneEngine::BuildKind::GameProgram ? "Game" : "Library";
+}
 }

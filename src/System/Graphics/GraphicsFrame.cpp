@@ -172,8 +172,9 @@ void Graphics::UpdateAnimationParallel(Animation* animation, float dt)
 
 void Graphics::MarkUpdateFinished()
 {
-    m_updateFinished.store(true, std::memory_order_release);
+    // Closed first: once the flag is up the main thread opens sections of its own.
     EndProfile("Update");
+    m_updateFinished.store(true, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -47,17 +48,9 @@ Rgb Presented(const Vec3& c, float gamma = 2.2f)
     return {g(c.x), g(c.y), g(c.z)};
 }
 
-class FramePixels : public testing::TestWithParam<BuildKind>
+class FramePixels : public BuildKindScene
 {
 protected:
-    bool Game() const { return GetParam() == BuildKind::GameProgram; }
-
-    void SetUp() override
-    {
-        if (!host.Begin())
-            FAIL() << "no display";
-    }
-
     Material* Glow(const Vec3& emissive, const Vec3& diffuse = Vec3(0, 0, 0))
     {
         materials.push_back(std::make_unique<Material>("Glow.mat", host.graphics));
@@ -120,8 +113,6 @@ protected:
         EXPECT_NEAR(actual.b, expected.b, kTolerance) << what;
     }
 
-    ScopedBuildKind m_kind{GetParam()};
-    SceneHost host;
     SceneMeshes meshes;
     std::vector<std::unique_ptr<Material>> materials;
     std::vector<unsigned char> m_pixels;
@@ -259,7 +250,71 @@ TEST_P(FramePixels, AShadowCastingLightAboveTheHorizonDarkensTheGroundUnderABox)
     ExpectRgb(Scene(0.5f, 0.5f), lit(0.1f, 0.7f * slant), "no shadow from a low light");
 }
 
+namespace
+{
+// One direction of the nine-tap Gaussian on 8-bit RGBA rows from the bottom, clamped at
+// the edges, stored back as 8 bits, as a ping-pong buffer keeps it.
+std::vector<float> BlurPass(const std::vector<float>& image, int w, int h, bool horizontal)
+{
+    static const float weight[5] = {0.2270270270f, 0.1945945946f, 0.1216216216f, 0.0540540541f, 0.0162162162f};
+    std::vector<float> out(image.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                auto at = [&](int dx, int dy) {
+                    const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
+                    return image[static_cast<std::size_t>((sy * w + sx) * 4 + c)];
+                };
+                float sum = at(0, 0) * weight[0];
+                for (int i = 1; i < 5; ++i)
+                    sum += (horizontal ? at(i, 0) + at(-i, 0) : at(0, i) + at(0, -i)) * weight[i];
+                out[static_cast<std::size_t>((y * w + x) * 4 + c)] = std::round(std::clamp(sum, 0.0f, 1.0f) * 255) / 255;
+            }
+    return out;
+}
+}
+
+TEST_P(FramePixels, BloomSpreadsABrightSpotAsTenBlurPassesDo)
+{
+    Camera* camera = host.CameraAt("Eye", Vec3(0, 0, 0));
+    host.graphics->SetResolution(Vec2(160, 120));
+    Renderer(meshes.Box("Spot", Vec3(0.3f, 0.3f, 0.3f)), Glow(Vec3(0.45f, 0.3f, 0.1f)), Vec3(0, 0, 10));
+    auto scene = [&] {
+        std::vector<unsigned char> bytes = ReadPixels(GL_TEXTURE_2D, camera->GetColourBuffer(0), GL_TEXTURE_2D, 0);
+        return std::vector<float>(bytes.begin(), bytes.end());
+    };
+    Frame();
+    std::vector<float> plain = scene();
+    for (float& v : plain)
+        v /= 255;
+    camera->SetBloomEnabled(true);
+    Frame();
+    const std::vector<float> bloomed = scene();
+
+    std::vector<float> blurred = plain;
+    for (int k = 0; k < 10; ++k)
+        blurred = BlurPass(blurred, 160, 120, k % 2 == 0);
+    int compared = 0, spread = 0;
+    for (int y = 30; y < 90; y += 3)
+        for (int x = 40; x < 120; x += 3)
+            for (int c = 0; c < 3; ++c)
+            {
+                const std::size_t i = static_cast<std::size_t>((y * 160 + x) * 4 + c);
+                const float expected = 1 - std::exp(-(plain[i] + blurred[i]));
+                EXPECT_NEAR(bloomed[i], std::round(expected * 255), 2) << x << ", " << y << " channel " << c;
+                ++compared;
+                spread += plain[i] == 0 && bloomed[i] > 0;
+            }
+    EXPECT_GT(spread, 0) << "the glow reaches past the spot";
+    // Global bloom off: the plain picture again.
+    host.graphics->SetIfBloomEnabled(false);
+    Frame();
+    std::vector<float> again = scene();
+    for (float& v : again)
+        v /= 255;
+    EXPECT_EQ(again, plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, FramePixels, testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
-                         [](const testing::TestParamInfo<BuildKind>& info) {
-                             return info.param == BuildKind::GameProgram ? "Game" : "Library";
-                         });
+                         BuildKindName);

@@ -32,15 +32,9 @@ using namespace OrvaneTest;
 
 namespace
 {
-class GraphicsFrame : public testing::TestWithParam<BuildKind>
+class GraphicsFrame : public BuildKindScene
 {
 protected:
-    bool Game() const { return GetParam() == BuildKind::GameProgram; }
-    void SetUp() override
-    {
-        if (!host.Begin())
-            FAIL() << "no display";
-    }
     void Frame()
     {
         host.engine->GetSystemEventManager().Update();
@@ -48,9 +42,6 @@ protected:
         host.graphics->ClearBackground();
         host.graphics->Render();
     }
-
-    ScopedBuildKind m_kind{GetParam()};
-    SceneHost host;
 };
 using GraphicsFrameConcurrency = GraphicsFrame;
 }
@@ -222,11 +213,6 @@ TEST_P(GraphicsFrameConcurrency, AnimationsNearAGameCameraAdvanceOncePerFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, GraphicsFrame, testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
-                         [](const testing::TestParamInfo<BuildKind>& info) {
-                             return info.param == BuildKind::GameProgram ? "Game" : "Library";
-                         });
+                         BuildKindName);
 INSTANTIATE_TEST_SUITE_P(Builds, GraphicsFrameConcurrency,
-                         testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
-                         [](const testing::TestParamInfo<BuildKind>& info) {
-                             return info.param == BuildKind::GameProgram ? "Game" : "Library";
-                         });
+                         testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram), BuildKindName);
