@@ -24,6 +24,9 @@ orvane_phase "sanitizer build" orvane_build build/asan \
 orvane_phase "sanitizer tests" orvane_ctest build/asan
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# The software rasteriser's own threads synchronise where TSan cannot see (the driver is
+# not instrumented): under TSan it draws on the calling thread.
+export LP_NUM_THREADS=0
 orvane_phase "thread sanitizer build" orvane_build build/tsan \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_BENCH=OFF

@@ -363,7 +363,7 @@ private:
     float m_framedViewport[4] = {0, 0, 1920, 1080};
 
     std::atomic<bool> m_updateFinished{false};
-    unsigned m_animationTotal = 0;
+    std::atomic<unsigned> m_animationTotal{0};
     std::atomic<unsigned> m_animationsDone{0};
     std::vector<Animation*> m_animationScratch;
     std::thread::id m_glThread;

@@ -114,15 +114,14 @@ void Graphics::EditorUpdate(float /*dt*/)
 {
     RefreshTrees(true);
     ++m_editorUpdates;
-    m_animationTotal = 0;
-    m_animationsDone.store(0);
+    // The animation counts stay the last update's, all done: no animation runs here.
     m_updateFinished.store(true, std::memory_order_release);
 }
 
 void Graphics::PostAnimations(float dt)
 {
     m_animationsDone.store(0);
-    m_animationTotal = 0;
+    m_animationTotal.store(0);
     m_animationScratch.clear();
     if (m_factory)
     {
@@ -148,8 +147,9 @@ void Graphics::PostAnimations(float dt)
         m_animationScratch.erase(std::unique(m_animationScratch.begin(), m_animationScratch.end()),
                                  m_animationScratch.end());
     }
-    m_animationTotal = static_cast<unsigned>(m_animationScratch.size());
-    if (m_animationTotal == 0)
+    const unsigned total = static_cast<unsigned>(m_animationScratch.size());
+    m_animationTotal.store(total);
+    if (total == 0)
     {
         MarkUpdateFinished();
         return;
@@ -166,7 +166,7 @@ void Graphics::PostAnimations(float dt)
 void Graphics::UpdateAnimationParallel(Animation* animation, float dt)
 {
     animation->Update(dt);
-    if (m_animationsDone.fetch_add(1) + 1 == m_animationTotal)
+    if (m_animationsDone.fetch_add(1) + 1 == m_animationTotal.load())
         MarkUpdateFinished();
 }
 
@@ -301,7 +301,7 @@ void Graphics::RenderSkybox(Camera& camera, const Mat4x4& view, const Mat4x4& pr
 void Graphics::Render()
 {
     while (!m_updateFinished.load(std::memory_order_acquire) ||
-           m_animationsDone.load(std::memory_order_acquire) < m_animationTotal)
+           m_animationsDone.load(std::memory_order_acquire) < m_animationTotal.load())
         std::this_thread::yield();
     ++m_renders;
     if (!m_glReady || !m_factory)
