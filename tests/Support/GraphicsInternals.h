@@ -64,6 +64,7 @@ struct GraphicsInternals
         return keys;
     }
     static AABB CullingBox(const MeshRenderer& renderer) { return Graphics::CullingBox(renderer); }
+    static DynamicAabbTree& Tree(Graphics& g, bool inStatic) { return inStatic ? g.m_staticTree : g.m_dynamicTree; }
 
     static void RenderAllPrimitives(Graphics& g, const Mat4x4& view, const Mat4x4& projection)
     {

@@ -128,6 +128,7 @@ void Graphics::Initialize(Window& window)
 {
     s_renderer = this;
     m_window = &window;
+    m_glThread = std::this_thread::get_id();
     // The platform layer chose the pixel format (colour and depth bits, double buffering)
     // when it made the window.
     if (!window.CreateGLContext())
@@ -206,28 +207,6 @@ void Graphics::InitializeSystem()
     m_graphicsListener.Register(events, this, &Graphics::HandleSkyboxReadyEvent);
 }
 
-void Graphics::Update(float /*dt*/)
-{
-    RefreshTreesAndSignal(false);
-    m_updates.fetch_add(1);
-}
-
-void Graphics::EditorUpdate(float /*dt*/)
-{
-    RefreshTreesAndSignal(true);
-    ++m_editorUpdates;
-}
-
-void Graphics::RefreshTreesAndSignal(bool withStatic)
-{
-    // Render waits on the flag, so it is raised even when the refresh throws.
-    struct Signal
-    {
-        std::atomic<bool>& finished;
-        ~Signal() { finished.store(true, std::memory_order_release); }
-    } signal{m_updateFinished};
-    RefreshTrees(withStatic);
-}
 
 void Graphics::ClearBackground()
 {
@@ -243,15 +222,6 @@ void Graphics::ClearBackground()
     clear(m_presentTarget.GetFramebuffer());
     clear(m_compositeTarget.GetFramebuffer());
     clear(0);
-}
-
-void Graphics::Render()
-{
-    while (!m_updateFinished.load(std::memory_order_acquire))
-        std::this_thread::yield();
-    ++m_renders;
-    ClearDebugQueues();
-    m_updateFinished.store(false, std::memory_order_relaxed);
 }
 
 void Graphics::RenderQuad()

@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,13 +51,17 @@ public:
 
     // The renderer the camera passes reach; set by Initialize.
     static Graphics* GetRenderer() { return s_renderer; }
+    // Whether the calling thread may issue GL calls: the renderer's context is current on
+    // it (the main thread, once Initialize made the context).
+    static bool OnGLThread();
 
     // Once at start-up, after the systems exist and before their InitializeSystem: the GL
     // context made current, the programs built, the targets created at the window's size.
     void Initialize(Window& window);
     void InitializeSystem() override;
     // A worker task queued at the start of the frame: refreshes the culling boxes (the
-    // static ones once after a level load). Nothing but Render waits for it.
+    // static ones once after a level load) and posts one task per animation near a game
+    // camera. Nothing but Render waits for it.
     void Update(float dt) override;
     void TerminateSystem() override {}
     void SerializeSystem(json& document) const override;
@@ -67,8 +72,27 @@ public:
     void EditorUpdate(float dt);
     // Clears every target to transparent black: scene buffers, present, composite, window.
     void ClearBackground();
-    // Waits until the update has finished, empties the debug queues and lowers the flag.
+    // Waits for the update and its animation tasks, draws every camera in list order
+    // through its passes, then text, debug primitives, the GUI and the gamma pass.
     void Render();
+    // Stable, by render order alone; dead and disabled cameras are skipped when drawn.
+    void SortCameras();
+    // Into the camera's main buffer, at infinite depth.
+    void RenderSkybox(Camera& camera, const Mat4x4& view, const Mat4x4& projection);
+    // At most 4 directional and 48 point lights, in pool order.
+    void InputLightData(ShaderProgram& program);
+    void InputFogData(ShaderProgram& program);
+    Vec3 GetShadowLightPosition() const { return m_shadowLightPosition; }
+    void SetShadowLightPosition(const Vec3& position) { m_shadowLightPosition = position; }
+    // The library's profiler sections of the renderer; nothing in the game program.
+    void BeginProfile(const char* name);
+    void ResumeProfile(const char* name);
+    void EndProfile(const char* name);
+    // The fog fields, which scripts reach directly.
+    bool& FogRangedBased() { return m_fogRangedBased; }
+    int& FogOperator() { return m_fogOperator; }
+    float& FogDensity() { return m_fogDensity; }
+    Vec4& FogColour() { return m_fogColour; }
     // The full-screen quad: positions at location 0, texture coordinates at 1.
     void RenderQuad();
 
@@ -143,6 +167,10 @@ public:
     ShaderProgram& GetGeomPassShader() { return Program(BuiltinProgram::GeomPass); }
     ShaderProgram& GetLightPassShader() { return Program(BuiltinProgram::LightPass); }
     ShaderProgram& GetFogShader() { return Program(BuiltinProgram::Fog); }
+    ShaderProgram& GetSkyShader() { return Program(BuiltinProgram::Sky); }
+    ShaderProgram& GetTextShader() { return Program(BuiltinProgram::Text); }
+    ShaderProgram& GetCopyShader() { return Program(BuiltinProgram::Copy); }
+    ShaderProgram& GetPresentShader() { return Program(BuiltinProgram::Present); }
 
     // Debug primitives, queued on the main thread during a frame, drawn once in the editor
     // camera's view and gone after the frame. On-top entries ignore the depth buffer.
@@ -247,12 +275,17 @@ private:
     void FileRenderer(const MeshRenderer& renderer, bool toStatic, bool activeBoxOnly);
     void RefreshTree(DynamicAabbTree& tree, ProxyMap& proxies);
     void RefreshTrees(bool withStatic);
-    void RefreshTreesAndSignal(bool withStatic);
     void ClearTrees();
     // Null without a factory or past the pool.
     MeshRenderer* FindMeshRenderer(unsigned id);
     GUIObject* FindGUIObject(unsigned id);
     bool IsGameCamera(const Camera& camera) const;
+    void UpdateAnimationParallel(Animation* animation, float dt);
+    // Collects the animations near a game camera (or any, for a camera that does not
+    // cull) without duplicates, and posts their tasks.
+    void PostAnimations(float dt);
+    void MarkUpdateFinished();
+    void GuiPass();
     void SortGUIObjects();
     // The composite and present targets, and every alive (or every active) game camera.
     void ResizeTargetsAndCameras(const Vec2& size, bool activeOnly);
@@ -338,6 +371,10 @@ private:
     float m_framedViewport[4] = {0, 0, 1920, 1080};
 
     std::atomic<bool> m_updateFinished{false};
+    std::atomic<unsigned> m_animationTotal{0};
+    std::atomic<unsigned> m_animationsDone{0};
+    std::vector<Animation*> m_animationScratch;
+    std::thread::id m_glThread;
     std::atomic<unsigned> m_updates{0};
     unsigned m_renders = 0;
     unsigned m_editorUpdates = 0;

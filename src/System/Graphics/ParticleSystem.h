@@ -8,6 +8,7 @@
 namespace OrvaneEngine
 {
 class ParticleEmitter;
+class ShaderProgram;
 
 // Updates the particle emitters, one task each; every task reports with a page-done event
 // and the last report of the frame counts the game sync point. Emitters come with the
@@ -25,6 +26,9 @@ public:
     // calls are counted.
     void ClearParticles() { ++m_clears; }
     unsigned GetClearCount() const { return m_clears; }
+    // Draws one camera's particle lists; counted until the emitters come.
+    void RenderParticleVFX(unsigned, ShaderProgram&) { ++m_vfxRenders; }
+    unsigned GetVFXRenderCount() const { return m_vfxRenders; }
 
     unsigned GetUpdateCount() const { return m_updates.load(); }
 
@@ -34,5 +38,6 @@ private:
     unsigned m_expected = 0;
     unsigned m_reported = 0;
     unsigned m_clears = 0;
+    unsigned m_vfxRenders = 0;
 };
 }

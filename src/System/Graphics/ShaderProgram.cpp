@@ -153,75 +153,75 @@ void ShaderProgram::DestroyShader() const
     glDeleteProgram(m_programId);
 }
 
-int ShaderProgram::Location(const std::string& name) const
+int ShaderProgram::Location(const char* name) const
 {
     // -1 for a program never built: asking GL about program 0 would raise an error.
     if (m_programId == 0)
         return -1;
-    return glGetUniformLocation(m_programId, name.c_str());
+    return glGetUniformLocation(m_programId, name);
 }
 
-void ShaderProgram::SetVec2(const std::string& name, const Vec2& value) const
+void ShaderProgram::SetVec2(const char* name, const Vec2& value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform2fv(at, 1, &value.x);
 }
 
-void ShaderProgram::SetVec2(const std::string& name, float x, float y) const
+void ShaderProgram::SetVec2(const char* name, float x, float y) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform2f(at, x, y);
 }
 
-void ShaderProgram::SetVec3(const std::string& name, const Vec3& value) const
+void ShaderProgram::SetVec3(const char* name, const Vec3& value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform3fv(at, 1, &value.x);
 }
 
-void ShaderProgram::SetVec3(const std::string& name, float x, float y, float z) const
+void ShaderProgram::SetVec3(const char* name, float x, float y, float z) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform3f(at, x, y, z);
 }
 
-void ShaderProgram::SetVec4(const std::string& name, const Vec4& value) const
+void ShaderProgram::SetVec4(const char* name, const Vec4& value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform4fv(at, 1, &value.x);
 }
 
-void ShaderProgram::SetVec4(const std::string& name, float x, float y, float z, float w) const
+void ShaderProgram::SetVec4(const char* name, float x, float y, float z, float w) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform4f(at, x, y, z, w);
 }
 
-void ShaderProgram::SetMat3(const std::string& name, const Mat3x3& value) const
+void ShaderProgram::SetMat3(const char* name, const Mat3x3& value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniformMatrix3fv(at, 1, GL_FALSE, value.m);
 }
 
-void ShaderProgram::SetMat4(const std::string& name, const Mat4x4& value) const
+void ShaderProgram::SetMat4(const char* name, const Mat4x4& value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniformMatrix4fv(at, 1, GL_FALSE, value.m);
 }
 
-void ShaderProgram::SetBool(const std::string& name, bool value) const
+void ShaderProgram::SetBool(const char* name, bool value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform1i(at, value ? 1 : 0);
 }
 
-void ShaderProgram::SetInt(const std::string& name, int value) const
+void ShaderProgram::SetInt(const char* name, int value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform1i(at, value);
 }
 
-void ShaderProgram::SetFloat(const std::string& name, float value) const
+void ShaderProgram::SetFloat(const char* name, float value) const
 {
     if (const int at = Location(name); at >= 0)
         glUniform1f(at, value);

@@ -368,7 +368,7 @@ TEST(GraphicsCulling, BoxesFollowTheOwnerAtModelScaleWithoutTheLocalTranslation)
     ExpectBox(Internals::CullingBox(*renderer), centre, half);
 
     // Without a mesh: the unit box at the world's origin, wherever the owner is.
-    renderer->SetMesh(nullptr);
+    renderer->SetMesh(static_cast<const Mesh*>(nullptr));
     ExpectBox(Internals::CullingBox(*renderer), Vec3(0, 0, 0), Vec3(1, 1, 1), 0.0f);
 }
 
