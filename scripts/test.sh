@@ -15,6 +15,10 @@ orvane_phase "release build" orvane_build build/release \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON
 orvane_phase "release tests" orvane_ctest build/release
 
+# The sanitizers do not see into llvmpipe's render threads: TSan misreads their locks and
+# LeakSanitizer's exit-time tracer has crashed stopping them. Under both, it renders on the
+# calling thread.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=${ORVANE_ROOT}/scripts/lsan.supp:print_suppressions=0"
@@ -24,9 +28,6 @@ orvane_phase "sanitizer build" orvane_build build/asan \
 orvane_phase "sanitizer tests" orvane_ctest build/asan
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-# llvmpipe's render threads synchronise in ways TSan cannot see; rendering on the
-# calling thread keeps its reports to our own code.
-export LP_NUM_THREADS=0
 orvane_phase "thread sanitizer build" orvane_build build/tsan \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DORVANE_SANITIZE=thread \
   -DORVANE_BUILD_BENCH=OFF
