@@ -305,25 +305,22 @@ void Camera::RenderVFX(Factory<ParticleEmitter>&, Factory<TrailRenderer>& trails
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (graphics.GetIfVFXEnabled())
     {
-        ShaderProgram& trail = graphics.GetTrailShader();
-        trail.EnableShader();
-        trail.SetMat4("view", m_view);
-        trail.SetMat4("proj", m_projection);
+        auto begin = [this](ShaderProgram& program) -> ShaderProgram& {
+            program.EnableShader();
+            program.SetMat4("view", m_view);
+            program.SetMat4("proj", m_projection);
+            return program;
+        };
+        ShaderProgram& trail = begin(graphics.GetTrailShader());
         for (TrailRenderer& renderer : trails)
             if (renderer.GetIfEnabled())
                 renderer.Render(trail);
-        ShaderProgram& line = graphics.GetLineShader();
-        line.EnableShader();
-        line.SetMat4("view", m_view);
-        line.SetMat4("proj", m_projection);
+        ShaderProgram& line = begin(graphics.GetLineShader());
         line.SetVec3("view_vec", eye);
         for (LineRenderer& renderer : lines)
             if (renderer.GetIfEnabled())
                 renderer.Render(line);
-        ShaderProgram& particle = graphics.GetParticleShader();
-        particle.EnableShader();
-        particle.SetMat4("view", m_view);
-        particle.SetMat4("proj", m_projection);
+        ShaderProgram& particle = begin(graphics.GetParticleShader());
         particle.SetVec3("cam_right", right);
         particle.SetVec3("cam_up", up);
         if (ParticleSystem* particles = GetOwner()->GetGameObjectFactory()->GetParticleSystem())
