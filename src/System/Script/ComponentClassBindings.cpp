@@ -1,7 +1,7 @@
-// The component classes besides Transform, ScriptComponent, FSM and the audio components, with the
-// namespaces of their subsystems (Particle, Physics). Each class is in place with its base, so that the
-// GameObject getters hand out instances whose Component members work; a class gains its own
-// members as its subsystem builds the operations they reach.
+// The component classes besides Transform, ScriptComponent, FSM and the audio components, with
+// the namespaces of their subsystems (Particle; Physics with its RayCastHit). Each class is in
+// place with its base, so that the GameObject getters hand out instances whose Component members
+// work; a class gains its own members as its subsystem builds the operations they reach.
 #include "System/Script/ScriptBindings.h"
 
 #include "Components/Animation.h"
@@ -21,6 +21,9 @@
 #include "Components/TextRenderer.h"
 #include "Components/TrailRenderer.h"
 #include "Platform/LuaBind/LuaBind.h"
+#include "System/General/CollisionSystem.h"
+#include "System/General/RayCastHit.h"
+#include "System/Script/ScriptGlobals.h"
 
 namespace OrvaneEngine
 {
@@ -54,10 +57,28 @@ void RegisterCameraBindings(lua_State* L)
 
 void RegisterColliderBindings(lua_State* L)
 {
+    // The shapes are references to the collider's own, which every refresh recomputes from
+    // the owner's transform.
     const LuaBind::Namespace global = Global(L);
-    global.DeriveClass<BoxCollider, Component>("BoxCollider");
-    global.BeginClass<SphereCollider>("SphereCollider");
-    global.BeginClass<CapsuleCollider>("CapsuleCollider");
+    global.DeriveClass<BoxCollider, Component>("BoxCollider")
+        .AddFunction("SetOffSet", &BoxCollider::SetOffset)
+        .AddFunction("SetScale", &BoxCollider::SetScale)
+        .AddFunction("OffSet", &BoxCollider::GetOffset)
+        .AddFunction("Scale", &BoxCollider::GetScale)
+        .AddFunction("GetOBB", static_cast<OBB& (BoxCollider::*)()>(&BoxCollider::GetOBB))
+        .AddFunction("SetTrigger", &BoxCollider::SetTrigger)
+        .AddFunction("IsTrigger", &BoxCollider::IsTrigger);
+    global.BeginClass<SphereCollider>("SphereCollider")
+        .AddFunction("SetOffSet", &SphereCollider::SetOffset)
+        .AddFunction("SetRadius", &SphereCollider::SetRadius)
+        .AddFunction("OffSet", &SphereCollider::GetOffset)
+        .AddFunction("Radius", &SphereCollider::GetRadius)
+        .AddFunction("GetSphere", static_cast<Sphere& (SphereCollider::*)()>(&SphereCollider::GetSphere))
+        .AddFunction("SetTrigger", &SphereCollider::SetTrigger)
+        .AddFunction("IsTrigger", &SphereCollider::IsTrigger);
+    global.BeginClass<CapsuleCollider>("CapsuleCollider")
+        .AddFunction("SetTrigger", &CapsuleCollider::SetTrigger)
+        .AddFunction("IsTrigger", &CapsuleCollider::IsTrigger);
     global.BeginClass<CharacterController>("CharacterController");
 }
 
@@ -98,7 +119,14 @@ void RegisterTextRendererBindings(lua_State* L)
 
 void RegisterPhysicsBindings(lua_State* L)
 {
-    Global(L).BeginNamespace("Physics");
+    const LuaBind::Namespace global = Global(L);
+    global.BeginNamespace("Physics")
+        .AddFunction("RayCast", [](const Vec3& start, const Vec3& end, unsigned mask) {
+            return ScriptCollision("Physics.RayCast").RayCast(start, end, mask);
+        });
+    global.BeginClass<RayCastHit>("RayCastHit")
+        .AddFunction("GetObject", &RayCastHit::GetHitObject)
+        .AddFunction("GetPosition", &RayCastHit::GetCollidedPosition);
 }
 
 void RegisterGUIObjectBindings(lua_State* L)

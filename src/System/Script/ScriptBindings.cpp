@@ -3,6 +3,7 @@
 #include "System/Script/ScriptBindings.h"
 
 #include "Core/OEGORef.h"
+#include "System/General/RayCastHit.h"
 #include "System/Math/Vec2.h"
 #include "System/Math/Vec3.h"
 #include "System/Script/ScriptManager.h"

@@ -29,9 +29,6 @@ void RegisterTextRendererBindings(lua_State* L);    // TextRenderer
 // The vector class of one element type.
 template <typename T>
 void RegisterVectorBindings(lua_State* L);
-class RayCastHit;
-template <>
-void RegisterVectorBindings<RayCastHit>(lua_State* L);
 void RegisterPhysicsBindings(lua_State* L);         // Physics, RayCastHit
 void RegisterGUIObjectBindings(lua_State* L);       // GUIObject
 void RegisterDecalBindings(lua_State* L);           // Decal

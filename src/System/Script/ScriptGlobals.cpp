@@ -54,6 +54,11 @@ Graphics& ScriptGraphics(const char* entry)
     return Reached(g_scriptGlobals.graphics, entry);
 }
 
+CollisionSystem& ScriptCollision(const char* entry)
+{
+    return Reached(g_scriptGlobals.collision, entry);
+}
+
 AudioManager& ScriptAudio(const char* entry)
 {
     return Reached(g_scriptGlobals.audio, entry);

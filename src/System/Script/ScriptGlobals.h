@@ -32,6 +32,7 @@ Orvane& ScriptRoot(const char* entry);
 GameObjectFactory& ScriptFactory(const char* entry);
 Input& ScriptInput(const char* entry);
 Graphics& ScriptGraphics(const char* entry);
+CollisionSystem& ScriptCollision(const char* entry);
 AudioManager& ScriptAudio(const char* entry);
 
 [[noreturn]] void ThrowScriptUnreached(const char* entry, const char* what);

@@ -5,6 +5,7 @@
 #include "Core/OEGORef.h"
 #include "Core/OutOfRange.h"
 #include "Platform/LuaBind/LuaBind.h"
+#include "System/General/RayCastHit.h"
 #include "System/Math/Vec2.h"
 #include "System/Math/Vec3.h"
 
@@ -18,6 +19,7 @@ namespace
 template <typename T>
 constexpr const char* kVectorName = nullptr;
 template <> constexpr const char* kVectorName<OEGORef> = "VectorOEGORef";
+template <> constexpr const char* kVectorName<RayCastHit> = "VectorRayCastHit";
 template <> constexpr const char* kVectorName<unsigned> = "VectorUnsigned";
 template <> constexpr const char* kVectorName<Vec3> = "VectorVec3";
 template <> constexpr const char* kVectorName<Vec2> = "VectorVec2";
@@ -60,13 +62,8 @@ void RegisterVectorBindings(lua_State* L)
 }
 
 template void RegisterVectorBindings<OEGORef>(lua_State* L);
+template void RegisterVectorBindings<RayCastHit>(lua_State* L);
 template void RegisterVectorBindings<unsigned>(lua_State* L);
 template void RegisterVectorBindings<Vec3>(lua_State* L);
 template void RegisterVectorBindings<Vec2>(lua_State* L);
-
-// Ray-cast hits come with the collision system.
-template <>
-void RegisterVectorBindings<RayCastHit>(lua_State*)
-{
-}
 }

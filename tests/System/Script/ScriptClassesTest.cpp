@@ -161,6 +161,66 @@ TEST_F(ScriptClasses, CameraReadsItsViewingParameters)
     EXPECT_EQ(camera.GetFrameBufferSetupCount(), setups + 1);
 }
 
+// The setters refresh the world shape, which scripts reach as the collider's own.
+TEST_F(ScriptClasses, CollidersSettingsAndShapes)
+{
+    object->AddComponent<BoxCollider>();
+    object->AddComponent<SphereCollider>();
+    object->AddComponent<CapsuleCollider>();
+    EXPECT_EQ(Run(R"(
+        local box = object:GetBoxCollider()
+        box:SetOffSet(Math.Vec3(1, 2, 3))
+        box:SetScale(Math.Vec3(4, 6, 8))
+        assert(box:OffSet():Equals(Math.Vec3(1, 2, 3)) and box:Scale():Equals(Math.Vec3(4, 6, 8)))
+        local obb = box:GetOBB()
+        assert(obb:Position():Equals(Math.Vec3(1, 2, 3)) and obb:Scale():Equals(Math.Vec3(2, 3, 4)))
+        obb:SetPosition(Math.Vec3(7, 7, 7))
+        assert(box:GetOBB():Position().x == 7)
+        local ball = object:GetSphereCollider()
+        ball:SetOffSet(Math.Vec3(0, 1, 0))
+        ball:SetRadius(2.5)
+        assert(ball:OffSet():Equals(Math.Vec3(0, 1, 0)) and ball:Radius() == 2.5)
+        assert(getmetatable(ball:GetSphere()).__name == 'Sphere')
+    )"),
+              "");
+    EXPECT_EQ(object->GetComponent<BoxCollider>()->GetOBB().GetPosition(), Vec3(7, 7, 7));
+    const Sphere& sphere = object->GetComponent<SphereCollider>()->GetSphere();
+    EXPECT_EQ(sphere.center, Vec3(0, 1, 0));
+    EXPECT_EQ(sphere.radius, 2.5f);
+
+    const struct
+    {
+        const char* getter;
+        const Collider* collider;
+    } colliders[] = {
+        {"GetBoxCollider", object->GetComponent<BoxCollider>()},
+        {"GetSphereCollider", object->GetComponent<SphereCollider>()},
+        {"GetCapsuleCollider", object->GetComponent<CapsuleCollider>()},
+    };
+    for (const auto& c : colliders)
+    {
+        const std::string collider = std::string("object:") + c.getter + "()";
+        EXPECT_EQ(Text(collider + ":IsTrigger()"), "false") << c.getter;
+        EXPECT_EQ(Run(collider + ":SetTrigger(true)"), "") << c.getter;
+        EXPECT_TRUE(c.collider->IsTrigger()) << c.getter;
+        EXPECT_EQ(Text(collider + ":IsTrigger()"), "true") << c.getter;
+        EXPECT_EQ(Run(collider + ":SetTrigger(false)"), "") << c.getter;
+        EXPECT_FALSE(c.collider->IsTrigger()) << c.getter;
+    }
+    ExpectRuns(L, {
+                      {"object:GetBoxCollider().IsTrigger(object:GetSphereCollider())",
+                       "test:1: bad argument #1 to 'IsTrigger' (BoxCollider expected, got SphereCollider)"},
+                      {"object:GetSphereCollider().SetRadius(nil, 1)",
+                       "test:1: bad argument #1 to 'SetRadius' (non-const SphereCollider expected, got nil)"},
+                      {"object:GetCapsuleCollider().SetTrigger(object:GetBoxCollider(), true)",
+                       "test:1: bad argument #1 to 'SetTrigger' (non-const CapsuleCollider expected, got BoxCollider)"},
+                      {"object:GetBoxCollider():SetOffSet(nil)",
+                       "test:1: bad argument #1 to 'SetOffSet' (Vec3 expected, got nil)"},
+                      {"object:GetBoxCollider():GetOBB().SetPosition(nil, Math.Vec3(0, 0, 0))",
+                       "test:1: bad argument #1 to 'SetPosition' (non-const OBB expected, got nil)"},
+                  });
+}
+
 // The local matrix crosses as a copy, which outlives its renderer.
 TEST_F(ScriptClasses, MeshRendererLocalMatrix)
 {

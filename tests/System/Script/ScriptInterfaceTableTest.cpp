@@ -277,11 +277,6 @@ physics: Rigidbody.GetVelocity Rigidbody.GetAngularVelocity Rigidbody.GetAngular
   Rigidbody.SetPositionLockZ CharacterController.SetOffSet CharacterController.SetRadius
   CharacterController.OffSet CharacterController.Radius CharacterController.Move CharacterController.IsGrounded
   Grid.PathFind Grid.IsUpdated Grid.Update
-collision: BoxCollider.SetOffSet BoxCollider.SetScale BoxCollider.OffSet BoxCollider.Scale BoxCollider.GetOBB
-  BoxCollider.SetTrigger BoxCollider.IsTrigger SphereCollider.SetOffSet SphereCollider.SetRadius
-  SphereCollider.OffSet SphereCollider.Radius SphereCollider.GetSphere SphereCollider.SetTrigger
-  SphereCollider.IsTrigger CapsuleCollider.SetTrigger CapsuleCollider.IsTrigger VectorRayCastHit
-  Physics.RayCast RayCastHit
 cameras: Camera.ScreenToWorld Camera.WorldToScreen Camera.SetFOV Camera.SetNear Camera.SetFar Camera.SetBlur
   Camera.SetBlurAmount Camera.SetRenderOrder System.SortCameras
 render-components: Light DirectionLight.SetAmbient DirectionLight.SetDiffuse DirectionLight.SetSpecular

@@ -3,6 +3,7 @@
 #include "Support/EngineHost.h"
 #include "Support/GraphicsInternals.h"
 #include "Support/LuaChunks.h"
+#include "Support/PlayedEngineFixture.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ScopedScriptGlobals.h"
 #include "Support/ScriptFixture.h"
@@ -161,6 +162,8 @@ TEST_P(ScriptGame, WithoutTheEngineEachFunctionIsAScriptError)
                       {"Resource.GetTexture('a.png')", "Resource.GetTexture: the engine is not running"},
                       {"System.SetFogDensity(0.5)", "System.SetFogDensity: the engine is not running"},
                       {"System.SetSkybox('sky', 0)", "System.SetSkybox: the engine is not running"},
+                      {"Physics.RayCast(Math.Vec3(0, 0, 0), Math.Vec3(1, 0, 0), 1)",
+                       "Physics.RayCast: the engine is not running"},
                       {"System.SetResolution(Math.Vec2(1, 1)) System.Terminate()", ""},
                   });
     // The game program's line does nothing, so it needs no renderer.
@@ -171,25 +174,8 @@ TEST_P(ScriptGame, WithoutTheEngineEachFunctionIsAScriptError)
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptGame, ::testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
                          BuildName);
 
-// A played engine, as the given deliverable; chunks run in its Lua state.
-class ScriptSystem : public ::testing::TestWithParam<BuildKind>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.Start()) << "these tests need the test script's X server";
-        host.engine->StartGame();
-        host.Ticks(1);
-        L = host.engine->GetSystem<ScriptManager>()->GetLuaState();
-    }
-    bool Game() const { return GetParam() == BuildKind::GameProgram; }
-    std::string Run(const std::string& code) { return RunChunk(L, code); }
-    std::string Text(const std::string& expression) { return EvalChunk(L, expression).ToString(); }
-
-    ScopedBuildKind m_kind{GetParam()};
-    EngineHost host;
-    lua_State* L = nullptr;
-};
+// A played engine; chunks run in its Lua state.
+using ScriptSystem = PlayedEngineFixture;
 
 TEST_P(ScriptSystem, LevelsPauseAndTheLevelOperation)
 {

@@ -35,6 +35,7 @@
 #include "System/Event/PointerEvents.h"
 #include "System/Event/WindowEvents.h"
 #include "System/General/Input.h"
+#include "System/General/RayCastHit.h"
 #include "System/Graphics/Audio.h"
 #include "System/Graphics/Font.h"
 #include "System/Graphics/Material.h"
@@ -190,6 +191,8 @@ public:
         r.Set("TextureResource", &texture);
         r.Set("AsyncOperation", &operation);
         r.Set("VectorOEGORef", std::vector<OEGORef>{OEGORef(other)});
+        r.Set("VectorRayCastHit", std::vector<RayCastHit>{RayCastHit(OEGORef(other), Vec3(1, 2, 3))});
+        r.Set("RayCastHit", RayCastHit(OEGORef(other), Vec3(1, 2, 3)));
         r.Set("VectorUnsigned", std::vector<unsigned>{1, 2});
         r.Set("VectorVec3", std::vector<Vec3>{Vec3(1, 2, 3)});
         r.Set("VectorVec2", std::vector<Vec2>{Vec2(1, 2)});
