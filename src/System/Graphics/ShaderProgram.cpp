@@ -46,12 +46,18 @@ void CheckBuild(GLuint object, const char* type, const std::string& where = {})
               << log << "\n -- --------------------------------------------------- -- " << std::endl;
 }
 
-GLuint CompileChecked(GLenum stage, const std::string& source, const char* type, const std::string& where)
+GLuint Compile(GLenum stage, const std::string& source)
 {
     const GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
+    return shader;
+}
+
+GLuint CompileChecked(GLenum stage, const std::string& source, const char* type, const std::string& where)
+{
+    const GLuint shader = Compile(stage, source);
     CheckBuild(shader, type, where);
     return shader;
 }
@@ -59,15 +65,12 @@ GLuint CompileChecked(GLenum stage, const std::string& source, const char* type,
 // The shader object, or 0 after reporting why it did not compile.
 GLuint CompileStage(GLenum stage, const std::string& source)
 {
-    const GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
+    const GLuint shader = Compile(stage, source);
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == 1)
         return shader;
-    std::printf("Unable to compile shader %u!\n\nSource:\n%s\n", shader, text);
+    std::printf("Unable to compile shader %u!\n\nSource:\n%s\n", shader, source.c_str());
     std::fflush(stdout);
     glDeleteShader(shader);
     return 0;
