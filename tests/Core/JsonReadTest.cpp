@@ -87,3 +87,33 @@ TEST(JsonRead, MathTypesRefuseNumbersBeyondAFloat)
         EXPECT_THROW(read(value), json::type_error) << key;
     }
 }
+
+TEST(JsonRead, IntegersTheTypeCannotHoldAreRefusedLikeAWrongType)
+{
+    const json record = {{"int", 2147483647},  {"over", 2147483648LL}, {"under", -2147483649LL},
+                         {"huge", 1e20},       {"negative", -1},       {"truncated", 3.75},
+                         {"unsignedMax", 4294967295u}};
+    EXPECT_EQ(ReadValue<int>(record, "int"), 2147483647);
+    EXPECT_EQ(ReadValue<int>(record, "truncated"), 3);
+    EXPECT_EQ(ReadValue<unsigned>(record, "unsignedMax"), 4294967295u);
+    EXPECT_EQ(ReadValue<int>(record, "negative"), -1);
+
+    const std::pair<const char*, bool> unsignedRead[] = {{"negative", false}, {"over", true}, {"huge", false}};
+    for (const char* key : {"over", "under", "huge", "unsignedMax"})
+        EXPECT_THROW(ReadValue<int>(record, key), json::type_error) << key;
+    for (const auto& [key, fits] : unsignedRead)
+    {
+        if (fits)
+            EXPECT_NO_THROW(ReadValue<unsigned>(record, key)) << key;
+        else
+            EXPECT_THROW(ReadValue<unsigned>(record, key), json::type_error) << key;
+    }
+    try
+    {
+        ReadValue<int>(record, "over");
+    }
+    catch (const json::type_error& e)
+    {
+        EXPECT_STREQ(e.what(), "[json.exception.type_error.302] \"over\": 2147483648 is out of the range of the integer");
+    }
+}
