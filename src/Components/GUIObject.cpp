@@ -47,6 +47,8 @@ void GUIObject::Initialize()
 void GUIObject::Destroy()
 {
     m_listener.Stop();
+    // A slot handed out again waits for nothing of its old owner's.
+    m_pending.Clear();
     if (m_buffer != 0)
         glDeleteBuffers(1, &m_buffer);
     m_buffer = 0;

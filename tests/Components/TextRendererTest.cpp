@@ -185,6 +185,7 @@ TEST_F(TextRendering, ALoadedRendererWaitsForItsFontAndHearsEachEventOnce)
     GameObject* goneOwner = gone->GetOwner();
     goneOwner->RemoveComponent<TextRenderer>();
     world.factory.DestroyUpdate();
+    EXPECT_TRUE(gone->GetPendingNames().IsEmpty()) << "the slot keeps no wait of its old owner";
 
     Font* font = LoadFont();
     ASSERT_NE(font, nullptr);
