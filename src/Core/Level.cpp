@@ -1,7 +1,9 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/GUIObject.h"
 #include "Components/ScriptComponent.h"
+#include "Components/TextRenderer.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
@@ -326,6 +328,10 @@ void Level::SaveLevelExport(std::string const& path)
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
                 CollectScriptResources(script, names);
+    if (Factory<GUIObject>* guis = m_factory->FindComponentPool<GUIObject>())
+        for (const GUIObject& gui : *guis)
+            if (gui.GetIfAlive())
+                CollectGUIResources(gui, names);
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -376,6 +382,14 @@ void Level::CollectScriptResources(ScriptComponent const& script, ResourceNames&
         }
 }
 
+void Level::CollectGUIResources(GUIObject const& gui, ResourceNames& names)
+{
+    if (const Texture* texture = gui.GetTexture())
+        names.textures.insert(texture->GetName());
+    if (const Font* font = gui.GetFont())
+        names.fonts.insert(font->GetName());
+}
+
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
     // The components that hold resources (mesh and text renderers, particle emitters, line
@@ -384,6 +398,11 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
     if (const AudioSource* source = object->GetComponent<AudioSource>())
         if (const Audio* audio = source->GetAudio())
             names.audio.insert(audio->GetName());
+    if (const TextRenderer* text = object->GetComponent<TextRenderer>())
+        if (const Font* font = text->GetFont())
+            names.fonts.insert(font->GetName());
+    if (const GUIObject* gui = object->GetComponent<GUIObject>())
+        CollectGUIResources(*gui, names);
     if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
         CollectScriptResources(*script, names);
     for (const OEGORef& child : object->GetAllChildren())

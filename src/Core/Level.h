@@ -22,6 +22,7 @@ class GameStateManager;
 class Graphics;
 class Input;
 class ResourceManager;
+class GUIObject;
 class ScriptComponent;
 class ScriptManager;
 class System;
@@ -102,6 +103,7 @@ private:
     static void CollectResources(GameObject* object, ResourceNames& names);
     // The resources a script component's exposed variables hold.
     static void CollectScriptResources(ScriptComponent const& script, ResourceNames& names);
+    static void CollectGUIResources(GUIObject const& gui, ResourceNames& names);
 
     GameStateManager* m_gsm = nullptr;
     Graphics* m_graphics = nullptr;

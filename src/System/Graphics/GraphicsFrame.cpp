@@ -486,7 +486,7 @@ void Graphics::GuiPass()
         ui.EnableShader();
         BindTexture(0, texture->GetID());
         ui.SetVec2("viewportSize", Vec2(w, h));
-        ui.SetVec3("translation", object->GetUseWorld() ? t->GetWorldPosition() : t->GetLocalPosition());
+        ui.SetVec3("translation", object->GetIfUseWorld() ? t->GetWorldPosition() : t->GetLocalPosition());
         ui.SetVec3("scale", t->GetLocalScale());
         ui.SetMat4("view", Mat4x4());
         ui.SetMat4("proj", OEMath::GetOrthoProjMat(-w / 2, w / 2, -h / 2, h / 2, -1, 1));

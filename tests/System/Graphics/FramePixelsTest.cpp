@@ -8,6 +8,7 @@
 #include "Components/MeshRenderer.h"
 #include "System/Graphics/Material.h"
 
+#include "Support/FramePicture.h"
 #include "Support/GlContext.h"
 #include "Support/SceneHost.h"
 #include "Support/SceneMeshes.h"
@@ -74,20 +75,7 @@ protected:
     // One frame as the editor loop draws it (the game program's frame draws the same way).
     void Frame()
     {
-        host.engine->GetSystemEventManager().Update();
-        host.graphics->EditorUpdate(0);
-        host.graphics->ClearBackground();
-        host.graphics->Render();
-        if (Game())
-        {
-            m_pixels.assign(static_cast<std::size_t>(kWidth * kHeight * 4), 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glReadBuffer(GL_BACK);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
-        }
-        else
-            m_pixels = ReadPixels(GL_TEXTURE_2D, host.graphics->GetSceneTexture(0), GL_TEXTURE_2D, 0);
+        m_pixels = DrawFramePicture(host, Game(), kWidth, kHeight);
         // Not asked for GL errors: an untextured material sets its colour on the geometry
         // program's texture slot, which GL refuses and ignores.
         glGetError();
