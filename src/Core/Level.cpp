@@ -1,6 +1,7 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/MeshRenderer.h"
 #include "Components/ScriptComponent.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
@@ -378,9 +379,19 @@ void Level::CollectScriptResources(ScriptComponent const& script, ResourceNames&
 
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
-    // The components that hold resources (mesh and text renderers, particle emitters, line
-    // renderers, GUI objects, animations and decals) name them here as they come with their
-    // subsystems.
+    // The components that hold resources (text renderers, particle emitters, line renderers,
+    // GUI objects, animations and decals) name them here as they come with their subsystems.
+    if (const MeshRenderer* renderer = object->GetComponent<MeshRenderer>())
+    {
+        if (const Mesh* mesh = renderer->GetMesh())
+            names.models.insert(mesh->GetModelName());
+        if (const Material* material = renderer->GetMaterial())
+        {
+            names.materials.insert(material->GetName());
+            if (const Texture* texture = material->GetTexture())
+                names.textures.insert(texture->GetName());
+        }
+    }
     if (const AudioSource* source = object->GetComponent<AudioSource>())
         if (const Audio* audio = source->GetAudio())
             names.audio.insert(audio->GetName());
