@@ -361,6 +361,24 @@ TEST_F(MeshRendererTest, PlaceholderEntriesLoadAsFreshRenderers)
     }
 }
 
+// Each call puts the mesh's triangles in front of what the list holds; no mesh, none.
+TEST_F(MeshRendererTest, TransparentTrianglesGoInFront)
+{
+    MeshRenderer* renderer = Renderer("o");
+    std::vector<Triangle> triangles;
+    renderer->PopulateTransparentTriangleVector(triangles);
+    EXPECT_TRUE(triangles.empty());
+    auto low = MakeMesh("LowCol", Floor(1, 0));
+    auto high = MakeMesh("HighCol", Floor(1, 5, 2));
+    renderer->SetMesh(low.get());
+    renderer->PopulateTransparentTriangleVector(triangles);
+    renderer->SetMesh(high.get());
+    renderer->PopulateTransparentTriangleVector(triangles);
+    ASSERT_EQ(triangles.size(), 10u);
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        EXPECT_FLOAT_EQ(triangles[i].vertices[0].y, i < 8 ? 5.0f : 0.0f) << i;
+}
+
 // Records cut short, of the wrong kind or far too large give the document's error or the
 // defaults, never a crash.
 TEST_F(MeshRendererTest, BadRecordsNeverCrash)
