@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Core/Json.h"
 #include "System/Math/Vec3.h"
+
+#include <nlohmann/json.hpp>
 
 namespace OrvaneEngine
 {
@@ -22,6 +25,10 @@ public:
     void SetSpecular(const Vec3& c) { m_specular = c; }
 
 protected:
+    // "Ambient", "Diffuse" and "Specular", each stored as it is read; a missing or
+    // mistyped one throws the document's error with those before it kept.
+    void ReadColours(const json& record);
+    void WriteColours(json& record) const;
     void SetColours(const Vec3& ambient, const Vec3& diffuse, const Vec3& specular)
     {
         m_ambient = ambient;

@@ -2,6 +2,7 @@
 
 #include "Components/AudioSource.h"
 #include "Components/GUIObject.h"
+#include "Components/MeshRenderer.h"
 #include "Components/ScriptComponent.h"
 #include "Components/TextRenderer.h"
 #include "Core/GameStateManager.h"
@@ -392,9 +393,18 @@ void Level::CollectGUIResources(GUIObject const& gui, ResourceNames& names)
 
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
-    // The components that hold resources (mesh and text renderers, particle emitters, line
-    // renderers, GUI objects, animations and decals) name them here as they come with their
-    // subsystems.
+    // Every component that holds resources names them here.
+    if (const MeshRenderer* renderer = object->GetComponent<MeshRenderer>())
+    {
+        if (const Mesh* mesh = renderer->GetMesh())
+            names.models.insert(mesh->GetModelName());
+        if (const Material* material = renderer->GetMaterial())
+        {
+            names.materials.insert(material->GetName());
+            if (const Texture* texture = material->GetTexture())
+                names.textures.insert(texture->GetName());
+        }
+    }
     if (const AudioSource* source = object->GetComponent<AudioSource>())
         if (const Audio* audio = source->GetAudio())
             names.audio.insert(audio->GetName());

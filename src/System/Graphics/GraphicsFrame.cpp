@@ -240,15 +240,13 @@ void Graphics::InputLightData(ShaderProgram& program)
             break;
         if (!light.GetIfEnabled())
             continue;
-        Transform* t = light.GetOwner()->GetComponent<Transform>();
-        const Transform* parent = t ? t->GetParent() : nullptr;
-        const float scaleX = !t ? 1.0f : parent ? parent->GetWorldScale().x * t->GetLocalScale().x : t->GetWorldScale().x;
+        const Transform* t = TransformOf(light);
         const auto& n = names.point[static_cast<std::size_t>(count)];
         program.SetVec3(n[0], t ? t->GetWorldPosition() : Vec3(0, 0, 0));
         program.SetVec3(n[1], light.GetAmbient());
         program.SetVec3(n[2], light.GetDiffuse());
         program.SetVec3(n[3], light.GetSpecular());
-        program.SetFloat(n[4], scaleX);
+        program.SetFloat(n[4], light.GetRadius());
         program.SetFloat(n[5], light.GetLightIntensity());
         program.SetFloat(n[6], 1.0f);
         program.SetFloat(n[7], 0.009f);
