@@ -20,10 +20,17 @@
 #include "Components/SphereCollider.h"
 #include "Components/TextRenderer.h"
 #include "Components/TrailRenderer.h"
+#include "Components/Transform.h"
+#include "Core/OEException.h"
 #include "Platform/LuaBind/LuaBind.h"
+#include "System/GameObjects/GameObjectFactory.h"
 #include "System/General/CollisionSystem.h"
 #include "System/General/RayCastHit.h"
+#include "System/Graphics/Material.h"
+#include "System/Graphics/Model.h"
 #include "System/Script/ScriptGlobals.h"
+
+#include <string>
 
 namespace OrvaneEngine
 {
@@ -36,6 +43,16 @@ LuaBind::Namespace Global(lua_State* L)
 {
     return LuaBind::GetGlobalNamespace(L);
 }
+
+// A camera looks from its owner's transform. A reference kept past its object's destruction
+// has none left to look from: a script error, where the camera would read through null.
+const Camera& Viewed(const Camera& camera, const char* entry)
+{
+    const GameObject* owner = camera.GetOwner();
+    if (!owner || !owner->GetComponent<Transform>())
+        throw OEException(OEException::SCRIPT_ERROR, std::string(entry) + ": the camera's object is gone");
+    return camera;
+}
 }
 
 void RegisterRigidbodyBindings(lua_State* L)
@@ -47,11 +64,26 @@ void RegisterCameraBindings(lua_State* L)
 {
     Global(L)
         .DeriveClass<Camera, Component>("Camera")
+        .AddFunction("ScreenToWorld", [](const Camera& camera, const Vec2& screen, float depth, const Vec2& cornerA,
+                                         const Vec2& cornerB) {
+            return Viewed(camera, "Camera.ScreenToWorld").ScreenToWorldPos(screen, depth, cornerA, cornerB);
+        })
+        .AddFunction("WorldToScreen",
+                     [](const Camera& camera, const Vec3& world, const Vec2& cornerA, const Vec2& cornerB) {
+                         return Viewed(camera, "Camera.WorldToScreen").WorldPosToScreen(world, cornerA, cornerB);
+                     })
         .AddFunction("FOV", &Camera::GetFOV)
+        .AddFunction("SetFOV", &Camera::SetFOV)
         .AddFunction("Near", &Camera::GetNearDistance)
         .AddFunction("Far", &Camera::GetFarDistance)
+        .AddFunction("SetNear", &Camera::SetNearDistance)
+        .AddFunction("SetFar", &Camera::SetFarDistance)
+        .AddFunction("SetBlur", &Camera::SetBlur)
         .AddFunction("GetBlur", &Camera::GetBlur)
+        .AddFunction("SetBlurAmount", &Camera::SetBlurAmount)
         .AddFunction("GetRenderOrder", &Camera::GetRenderOrder)
+        // Re-sorts the renderer's camera list.
+        .AddFunction("SetRenderOrder", &Camera::SetRenderOrder)
         .AddFunction("SetupFrameBuffers", &Camera::SetupFrameBuffers);
 }
 
@@ -100,9 +132,22 @@ void RegisterEffectBindings(lua_State* L)
 
 void RegisterMeshRendererBindings(lua_State* L)
 {
-    // The local matrix reads as a copy: a reference into the component would outlive it.
+    // A model crosses modifiable only from the engine: nil, and the read-only models of
+    // Resource.GetMesh, are refused. A null material is ignored by the renderer, so nil is.
+    // The material reads as the renderer holds it; the local matrix as a copy, since a
+    // reference into the component would outlive it.
     Global(L)
         .DeriveClass<MeshRenderer, Component>("MeshRenderer")
+        .AddFunction("SetMesh", [](MeshRenderer& renderer, Model& model) { renderer.SetMesh(&model); })
+        .AddFunction("GetMaterial", [](MeshRenderer& renderer, unsigned index) { return renderer.GetMaterial(index); })
+        .AddFunction("SetMaterial",
+                     static_cast<void (MeshRenderer::*)(const Material*)>(&MeshRenderer::SetMaterial))
+        .AddFunction("SetCastShadow", &MeshRenderer::SetIfCastShadows)
+        .AddFunction("GetCastShadow", &MeshRenderer::GetIfCastShadows)
+        .AddFunction("SetCastDecal", &MeshRenderer::SetIfCastDecals)
+        .AddFunction("GetCastDecal", &MeshRenderer::GetIfCastDecals)
+        .AddFunction("SetOutline", &MeshRenderer::SetIfOutline)
+        .AddFunction("GetOutline", &MeshRenderer::GetIfOutline)
         .AddFunction("SetLocalMatrix", &MeshRenderer::SetLocalMatrix)
         .AddFunction("GetLocalMatrix", [](const MeshRenderer& renderer) { return renderer.GetLocalMatrix(); });
 }

@@ -277,17 +277,13 @@ physics: Rigidbody.GetVelocity Rigidbody.GetAngularVelocity Rigidbody.GetAngular
   Rigidbody.SetPositionLockZ CharacterController.SetOffSet CharacterController.SetRadius
   CharacterController.OffSet CharacterController.Radius CharacterController.Move CharacterController.IsGrounded
   Grid.PathFind Grid.IsUpdated Grid.Update
-cameras: Camera.ScreenToWorld Camera.WorldToScreen Camera.SetFOV Camera.SetNear Camera.SetFar Camera.SetBlur
-  Camera.SetBlurAmount Camera.SetRenderOrder System.SortCameras
 render-components: Light DirectionLight.SetAmbient DirectionLight.SetDiffuse DirectionLight.SetSpecular
   DirectionLight.GetAmbient DirectionLight.GetDiffuse DirectionLight.GetSpecular DirectionLight.GetIfCastShadows
   DirectionLight.SetIfCastShadows PointLight.SetAmbient PointLight.SetDiffuse PointLight.SetSpecular
   PointLight.GetAmbient PointLight.GetDiffuse PointLight.GetSpecular PointLight.GetIntensity
-  PointLight.SetIntensity MeshRenderer.SetMesh MeshRenderer.SetMeshByName MeshRenderer.GetMaterial
-  MeshRenderer.SetMaterialByName MeshRenderer.SetMaterial MeshRenderer.SetCastShadow MeshRenderer.GetCastShadow
-  MeshRenderer.SetCastDecal MeshRenderer.GetCastDecal MeshRenderer.SetOutline MeshRenderer.GetOutline
-  Animation.Play Animation.Blend Animation.BlendWeight
-  Animation.PlayAtFrame Animation.SetCurrentAnimation Animation.SetNextAnimation Animation.BlendNextAnimation
+  PointLight.SetIntensity MeshRenderer.SetMeshByName MeshRenderer.SetMaterialByName Animation.Play
+  Animation.Blend Animation.BlendWeight Animation.PlayAtFrame Animation.SetCurrentAnimation
+  Animation.SetNextAnimation Animation.BlendNextAnimation
   Animation.GetCurrentAnimation Animation.EnableLooping Animation.DisableLooping Animation.Stop Animation.Start
   Animation.Pause Animation.Unpause Animation.GetAnimationTime Animation.UpdateAnimation
   Animation.GetCurrentFrame Animation.SetAnimationModel Animation.IsPlaying Animation.SetSpeed

@@ -162,6 +162,7 @@ TEST_P(ScriptGame, WithoutTheEngineEachFunctionIsAScriptError)
                       {"Resource.GetTexture('a.png')", "Resource.GetTexture: the engine is not running"},
                       {"System.SetFogDensity(0.5)", "System.SetFogDensity: the engine is not running"},
                       {"System.SetSkybox('sky', 0)", "System.SetSkybox: the engine is not running"},
+                      {"System.SortCameras()", "System.SortCameras: the engine is not running"},
                       {"Physics.RayCast(Math.Vec3(0, 0, 0), Math.Vec3(1, 0, 0), 1)",
                        "Physics.RayCast: the engine is not running"},
                       {"System.SetResolution(Math.Vec2(1, 1)) System.Terminate()", ""},

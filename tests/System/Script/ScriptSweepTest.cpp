@@ -1,6 +1,7 @@
 // Every registered entry called with hostile arguments: nil, NaN, infinities, huge and
-// negative numbers, empty and long strings, wrong classes and read-only references, as
-// receiver and as arguments. Each call returns or raises a Lua error; nothing aborts.
+// negative numbers, empty and long strings, wrong classes, read-only references and a model
+// without meshes, as receiver and as arguments. Each call returns or raises a one-line Lua
+// error; nothing aborts.
 // Over a factory without the engine's pointers, and over a played engine in both builds.
 #include "Support/EngineHost.h"
 #include "Support/LuaChunks.h"
@@ -65,7 +66,7 @@ hostile = {
     math.mininteger, '', string.rep('x', 100000), '1e999', {}, function() end, Color(1, 1, 1, 1),
     Math.Vec2(1, 2),
 }
-for _, name in ipairs({'readOnlyVec3', 'readOnlyMaterial', 'readOnlyTexture'}) do
+for _, name in ipairs({'readOnlyVec3', 'readOnlyMaterial', 'readOnlyTexture', 'readOnlyModel', 'emptyModel'}) do
     hostile.n = hostile.n + 1
     hostile[hostile.n] = _G[name]
 end
@@ -84,6 +85,7 @@ function sweep(owner, name, kind, arity)
     local function try(...)
         local ok, e = pcall(...)
         if not ok and type(e) ~= 'string' then error(owner .. '.' .. name .. ' raised a ' .. type(e)) end
+        if not ok and e:find('\n') then error(owner .. '.' .. name .. ' raised several lines: ' .. e) end
         calls = calls + 1
     end
     if kind == 'function' or kind == 'constructor' then
@@ -200,6 +202,8 @@ public:
         LuaRef::GlobalTable(L).Set("readOnlyVec3", static_cast<const Vec3*>(&limit));
         LuaRef::GlobalTable(L).Set("readOnlyMaterial", static_cast<const Material*>(&material));
         LuaRef::GlobalTable(L).Set("readOnlyTexture", static_cast<const Texture*>(&texture));
+        LuaRef::GlobalTable(L).Set("readOnlyModel", static_cast<const Model*>(&model));
+        LuaRef::GlobalTable(L).Set("emptyModel", &model);
     }
 
     // Every entry of the record swept; the calls made in all.
@@ -250,6 +254,8 @@ private:
     PrivateCustomEvent privateCustom{"private"};
     Material material;
     Texture texture;
+    // Without meshes: a renderer given it draws nothing.
+    Model model;
     AsyncOperation operation;
     const Vec3 limit{9, 9, 9};
 };
