@@ -54,7 +54,7 @@ OrvaneTest::FbxScene ChainScene()
     scene.meshes.push_back(mesh);
     for (int b = 0; b < kBones; ++b)
         scene.nodes.push_back({"B" + std::to_string(b), b - 1, {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, -1});
-    scene.nodes.push_back({"Skin", -1, {}, 0});
+    scene.nodes.push_back({"Skin", -1, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0});
     scene.animation = "Chain";
     for (int b = 0; b < kBones; ++b)
     {
