@@ -156,6 +156,19 @@ void BM_AnimationFrameThroughTheRenderer(benchmark::State& state)
 }
 BENCHMARK(BM_AnimationFrameThroughTheRenderer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same updates one after the other on this thread: the work the tasks share out.
+void BM_AnimationFrameUpdatesInOneThread(benchmark::State& state)
+{
+    World& world = TheWorld();
+    if (!world.ready)
+        return state.SkipWithError("no GL context or model (run under Xvfb)");
+    for (auto _ : state)
+        for (Animation* animation : world.animations)
+            animation->Update(kDt);
+    state.counters["meshes"] = kInstances;
+}
+BENCHMARK(BM_AnimationFrameUpdatesInOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same poses from flat arrays: bones in parent-first order, keys of every bone in one
 // array per kind, one palette per instance.
 struct FlatSkeleton
