@@ -11,6 +11,7 @@
 #include "System/Graphics/Model.h"
 #include "System/Graphics/ResourceManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
