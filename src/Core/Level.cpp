@@ -1,5 +1,6 @@
 #include "Core/Level.h"
 
+#include "Components/Animation.h"
 #include "Components/AudioSource.h"
 #include "Components/GUIObject.h"
 #include "Components/MeshRenderer.h"
@@ -325,6 +326,10 @@ void Level::SaveLevelExport(std::string const& path)
     CollectArchetypeResources(names);
     // The live animations, GUI objects, particle emitters, line renderers and decals add
     // theirs when those components come with the renderer.
+    if (Factory<Animation>* animations = m_factory->FindComponentPool<Animation>())
+        for (const Animation& animation : *animations)
+            if (animation.GetIfAlive() && animation.GetAnimationModel())
+                names.models.insert(animation.GetAnimationModelName());
     if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
@@ -415,6 +420,9 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
         CollectGUIResources(*gui, names);
     if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
         CollectScriptResources(*script, names);
+    if (const Animation* animation = object->GetComponent<Animation>())
+        if (animation->GetAnimationModel())
+            names.models.insert(animation->GetAnimationModelName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

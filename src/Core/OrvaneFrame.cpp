@@ -61,6 +61,7 @@ void Orvane::HandleStartSyncEvent(StartSyncEvent*)
     m_physicsSync.AddTask(m_audio, &AudioManager::Update, dt);
     m_physicsSync.AddTask(m_trails, &TrailSystem::Update, dt);
 
+    m_graphics->ExpectUpdate();
     m_scheduler.AddTask(m_graphics, &Graphics::Update, dt);
     m_startSync.Run();
     m_profiler.EndSection<Orvane>("");
@@ -78,6 +79,8 @@ void Orvane::HandleGameSyncEvent(GameSyncEvent*)
     m_gameSync.IncrementCounter();
     if (!m_gameSync.Ready())
         return;
+    // Scripts, handlers and the objects' queues change what the animation tasks read.
+    m_graphics->WaitForUpdate();
     m_profiler.ResumeSection<Orvane>("");
     m_gameSync.Run();
     m_scriptManager->Update(ScaledDeltaTime());

@@ -8,6 +8,7 @@
 #include "System/Event/EventDispatcher.h"
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/GameObjects/PoolWalk.h"
+#include "System/Graphics/Graphics.h"
 #include "System/Task/TaskScheduler.h"
 
 #include <algorithm>
@@ -224,6 +225,9 @@ void CollisionSystem::Tell(unsigned selfId, unsigned otherId, const CollisionMan
 
 void CollisionSystem::PostUpdate(float)
 {
+    // The first delivery of the frame: the animation tasks read what handlers change.
+    if (Graphics* graphics = m_factory ? m_factory->GetGraphicsSystem() : nullptr)
+        graphics->WaitForUpdate();
     m_lastContacts.ForEach([this](unsigned selfId, const ContactEntry& entry) {
         if (entry.touched)
             return;

@@ -75,6 +75,12 @@ public:
     // Waits for the update and its animation tasks, draws every camera in list order
     // through its passes, then text, debug primitives, the GUI and the gamma pass.
     void Render();
+    // Main thread, when the frame chain has posted Update: before anything the animations
+    // read may change, waits for the update and its animation tasks. Without a posted
+    // update it returns at once.
+    void WaitForUpdate() const;
+    // The frame chain calls it just before it posts Update.
+    void ExpectUpdate() { m_updateExpected.store(true, std::memory_order_relaxed); }
     // Stable, by render order alone; dead and disabled cameras are skipped when drawn.
     void SortCameras();
     // Into the camera's main buffer, at infinite depth.
@@ -371,6 +377,7 @@ private:
     float m_framedViewport[4] = {0, 0, 1920, 1080};
 
     std::atomic<bool> m_updateFinished{false};
+    std::atomic<bool> m_updateExpected{false};
     std::atomic<unsigned> m_animationTotal{0};
     std::atomic<unsigned> m_animationsDone{0};
     std::vector<Animation*> m_animationScratch;

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -182,7 +184,19 @@ void Graphics::PostAnimations(float dt)
 
 void Graphics::UpdateAnimationParallel(Animation* animation, float dt)
 {
-    animation->Update(dt);
+    // Counted whatever happens: Render and the frame chain wait for the count.
+    try
+    {
+        animation->Update(dt);
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Animation Error : " << e.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cout << "Animation Error : an unknown error" << std::endl;
+    }
     if (m_animationsDone.fetch_add(1) + 1 == m_animationTotal.load())
         MarkUpdateFinished();
 }
@@ -313,11 +327,21 @@ void Graphics::RenderSkybox(Camera& camera, const Mat4x4& view, const Mat4x4& pr
 // ---------------------------------------------------------------------------------------
 // The frame
 
+void Graphics::WaitForUpdate() const
+{
+    if (!m_updateExpected.load(std::memory_order_relaxed))
+        return;
+    while (!m_updateFinished.load(std::memory_order_acquire) ||
+           m_animationsDone.load(std::memory_order_acquire) < m_animationTotal.load())
+        std::this_thread::yield();
+}
+
 void Graphics::Render()
 {
     while (!m_updateFinished.load(std::memory_order_acquire) ||
            m_animationsDone.load(std::memory_order_acquire) < m_animationTotal.load())
         std::this_thread::yield();
+    m_updateExpected.store(false, std::memory_order_relaxed);
     ++m_renders;
     if (!m_glReady || !m_factory)
     {
