@@ -374,7 +374,12 @@ struct EngineSide
         for (std::size_t i = 0; i < now.size(); ++i)
             handles.push_back(tree.Insert(now[i], unsigned(i)));
     }
-    void Move(std::size_t i, const AABB& box) { tree.Update(handles[i], box); }
+    void Move(std::size_t i, const AABB& box)
+    {
+        // The tree's own rule, as BulletSide applies it: counted, not changed.
+        reinserts += handles[i]->mParent && !StrictlyInside(box, handles[i]->mAabb) ? 1 : 0;
+        tree.Update(handles[i], box);
+    }
     const DynamicAabbTree::Node* Root() const
     {
         const DynamicAabbTree::Node* n = handles[0];
@@ -387,6 +392,7 @@ struct EngineSide
     std::vector<DynamicAabbTree::Node*> handles;
     DynamicAabbTree tree;
     int frame = 0;
+    long long reinserts = 0; // moves that left the stored box
 };
 
 // Collects leaf keys, as the engine's queries do.
@@ -419,6 +425,7 @@ struct BulletSide
     {
         if (StrictlyInside(box, stored[i]))
             return;
+        ++reinserts;
         stored[i] = Fat(box);
         btDbvtVolume volume = BtBox(stored[i]);
         tree.update(leaves[i], volume);
@@ -430,6 +437,8 @@ struct BulletSide
     btDbvt tree;
     btAlignedObjectArray<const btDbvtNode*> stack;
     int frame = 0;
+    long long reinserts = 0;
+    const btDbvtNode* Root() const { return tree.m_root; }
 };
 
 const Workload& WorkloadOf(int n)
@@ -480,6 +489,36 @@ long long Tested(const N* n, const Look& look)
     return 1 + Tested(Child(n, 0), look) + Tested(Child(n, 1), look);
 }
 
+// The mean depth of the leaves (the root's is 0): how far an insertion descends and its
+// walk up climbs.
+template <typename N>
+void LeafDepths(const N* n, long long depth, long long& sum, long long& leaves)
+{
+    if (IsLeaf(n))
+    {
+        sum += depth;
+        ++leaves;
+        return;
+    }
+    LeafDepths(Child(n, 0), depth + 1, sum, leaves);
+    LeafDepths(Child(n, 1), depth + 1, sum, leaves);
+}
+
+template <typename N>
+double MeanLeafDepth(const N* root)
+{
+    long long sum = 0, leaves = 0;
+    LeafDepths(root, 0, sum, leaves);
+    return double(sum) / double(leaves);
+}
+
+// The time per box test: what a walk costs apart from how many boxes its tree's shape makes
+// it test.
+void PerBox(benchmark::State& state, double boxes)
+{
+    state.counters["ns_per_box"] = benchmark::Counter(boxes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Report(benchmark::State& state, double operations, long long allocationsBefore, const char* unit)
 {
     state.counters[unit] = benchmark::Counter(operations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -493,6 +532,7 @@ void Moves(benchmark::State& state)
     const Workload& w = WorkloadOf(n);
     Side& side = SideOf<Side>(n);
     double moves = 0;
+    const long long reinsertsBefore = side.reinserts;
     const long long before = BenchAllocations::Now();
     for (auto _ : state)
         for (int f = 0; f < kFrames; ++f)
@@ -501,6 +541,11 @@ void Moves(benchmark::State& state)
             moves += double(side.now.size() + w.jumps.size());
         }
     Report(state, moves, before, "ns_per_move");
+    const double reinserts = double(side.reinserts - reinsertsBefore);
+    state.counters["reinserts_per_move"] = reinserts / moves;
+    state.counters["ns_per_reinsert"] =
+        benchmark::Counter(reinserts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["leaf_depth"] = MeanLeafDepth(side.Root());
 }
 
 // Runs every query of `queries` through `run`, which appends the leaves it finds to `keys`;
@@ -526,6 +571,7 @@ void Queries(benchmark::State& state, const std::vector<Query>& queries, const c
     for (const Query& query : queries)
         boxes += tested(side, query);
     state.counters["boxes_tested"] = double(boxes) / double(queries.size());
+    PerBox(state, double(state.iterations()) * double(boxes));
 }
 
 void EngineBoxes(benchmark::State& state)
@@ -727,7 +773,9 @@ void EnginePairs(benchmark::State& state)
     }
     Report(state, double(state.iterations()), before, "ns_per_pass");
     state.counters["pairs"] = double(out.size());
-    state.counters["boxes_tested"] = double(SelfPairsTested(side.Root()));
+    const double tested = double(SelfPairsTested(side.Root()));
+    state.counters["boxes_tested"] = tested;
+    PerBox(state, double(state.iterations()) * tested);
 }
 
 void BulletPairs(benchmark::State& state)
@@ -742,7 +790,9 @@ void BulletPairs(benchmark::State& state)
     }
     Report(state, double(state.iterations()), before, "ns_per_pass");
     state.counters["pairs"] = double(collect.pairs);
-    state.counters["boxes_tested"] = double(BulletPairsTested(side.tree.m_root, side.tree.m_root));
+    const double tested = double(BulletPairsTested(side.tree.m_root, side.tree.m_root));
+    state.counters["boxes_tested"] = tested;
+    PerBox(state, double(state.iterations()) * tested);
 }
 
 // Building a tree of n leaves, and tearing it down, timed apart.

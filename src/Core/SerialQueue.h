@@ -9,9 +9,11 @@ namespace OrvaneEngine
 // A FIFO with one pushing side and one popping side. Each side may pass from thread to thread
 // but is never used by two at once: its owner orders the calls (a lock, or a single thread).
 // That is all the queue relies on, so a push or a pop is a few plain accesses and one
-// release or acquire, on the value's own line: each value carries its ready flag, so the
-// two sides share no counter. Values live in blocks that go back to the pushing side once
-// read: a steady stream allocates nothing once the blocks cover the peak backlog.
+// release or acquire, on the value's own line: each value carries its ready stamp, so the
+// two sides share no counter, and the popping side only reads the values' lines (the stamp
+// is the block's round, so nothing has to be reset). Values live in blocks that go back to
+// the pushing side once read: a steady stream allocates nothing once the blocks cover the
+// peak backlog.
 template <typename T, unsigned int BlockSize = 60>
 class SerialQueue
 {
@@ -41,7 +43,7 @@ public:
         }
         Entry& entry = m_tail->entries[m_tailCount++];
         entry.value = value;
-        entry.ready.store(true, std::memory_order_release);
+        entry.stamp.store(m_tail->round, std::memory_order_release);
     }
 
     // Popping side.
@@ -51,7 +53,6 @@ public:
         if (!entry)
             return false;
         out = entry->value;
-        entry->ready.store(false, std::memory_order_relaxed); // for the block's next round
         ++m_headIndex;
         return true;
     }
@@ -61,13 +62,16 @@ private:
     struct Entry
     {
         T value;
-        std::atomic<bool> ready{false};
+        std::atomic<unsigned int> stamp{0}; // the round of the block's last push here
     };
     struct Block
     {
         Entry entries[BlockSize];
         std::atomic<Block*> next{nullptr}; // set before the first value after a full block
         Block* nextFree = nullptr;
+        // Goes up each time the pushing side takes the block again, before it is linked, so
+        // the stamps of the last round read as not ready.
+        unsigned int round = 1;
     };
 
     // Popping side: the oldest value if it is ready, moving on to the next block (and handing
@@ -81,6 +85,7 @@ private:
                 return nullptr;
             Block* done = std::exchange(m_head, next);
             m_headIndex = 0;
+            m_headRound = next->round;
             done->nextFree = m_returned.load(std::memory_order_relaxed);
             while (!m_returned.compare_exchange_weak(done->nextFree, done, std::memory_order_release,
                                                      std::memory_order_relaxed))
@@ -88,7 +93,7 @@ private:
             }
         }
         Entry& entry = m_head->entries[m_headIndex];
-        return entry.ready.load(std::memory_order_acquire) ? &entry : nullptr;
+        return entry.stamp.load(std::memory_order_acquire) == m_headRound ? &entry : nullptr;
     }
 
     // Pushing side: a block the popping side handed back, or a new one.
@@ -100,6 +105,7 @@ private:
             return new Block;
         Block* block = std::exchange(m_spare, m_spare->nextFree);
         block->next.store(nullptr, std::memory_order_relaxed);
+        ++block->round;
         return block;
     }
 
@@ -115,6 +121,7 @@ private:
     Block* m_spare = nullptr;
     alignas(64) Block* m_head;
     unsigned int m_headIndex = 0;
+    unsigned int m_headRound = 1; // m_head's round
     alignas(64) std::atomic<Block*> m_returned{nullptr};
 };
 }

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace OrvaneEngine
 {
 EventManager::~EventManager()
@@ -40,7 +44,7 @@ void EventManager::EraseEntry(unsigned int type, std::size_t position)
 {
     std::vector<EventListener*>& list = m_listeners[type];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
-    for (Walk* walk = m_walks; walk; walk = walk->outer)
+    for (Walk* walk = Walks(); walk; walk = walk->outer)
     {
         if (walk->type != type)
             continue;
@@ -49,6 +53,19 @@ void EventManager::EraseEntry(unsigned int type, std::size_t position)
         if (position < walk->end)
             --walk->end;
     }
+}
+
+void EventManager::LockPosting(std::unique_lock<std::mutex>& lock)
+{
+    for (int spin = 0; spin < 128; ++spin)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#endif
+        if (lock.try_lock())
+            return;
+    }
+    lock.lock();
 }
 
 void EventManager::Update()
@@ -65,8 +82,9 @@ void EventManager::Deliver(const QueuedEvent& queued)
 {
     const unsigned int type = queued.holder->type;
     // Listeners appended while this event is delivered wait for the next one.
-    Walk walk{type, 0, type < m_listeners.size() ? m_listeners[type].size() : 0, m_walks};
-    m_walks = &walk;
+    Walk*& walks = m_tables->walks;
+    Walk walk{type, 0, type < m_listeners.size() ? m_listeners[type].size() : 0, walks};
+    walks = &walk;
     // A throwing handler still gives the slot back before the exception goes on.
     struct Finish
     {
@@ -75,7 +93,7 @@ void EventManager::Deliver(const QueuedEvent& queued)
         Walk& walk;
         ~Finish()
         {
-            manager.m_walks = walk.outer;
+            manager.m_tables->walks = walk.outer;
             queued.holder->ReleaseEvent(queued.event);
         }
     } finish{*this, queued, walk};
@@ -101,7 +119,7 @@ void EventManager::ClearEvents()
 void EventManager::ClearListeners()
 {
     m_listeners.clear();
-    for (Walk* walk = m_walks; walk; walk = walk->outer)
+    for (Walk* walk = Walks(); walk; walk = walk->outer)
         walk->end = 0;
     ClearEvents();
 }

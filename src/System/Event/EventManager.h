@@ -74,6 +74,9 @@ private:
     template <typename T>
     EventHolder<T>& Holder();
     void AddEventToQueue(const QueuedEvent& queued) { m_tables->queue.Push(queued); }
+    // Another poster holds the mutex: it holds it for a few dozen instructions, so a short
+    // spin mostly wins it without the sleep and wake-up of a contended lock.
+    void LockPosting(std::unique_lock<std::mutex>& lock);
     void Deliver(const QueuedEvent& queued);
     void RegisterListener(unsigned int type, EventListener* listener);
 
@@ -98,9 +101,9 @@ private:
 
     // First: an owner's frame pass reads it beside its own flags. What delivery reads comes
     // next; the mutex, which posters write, last, on another cache line than the flag that an
-    // idle delivery keeps reading.
+    // idle delivery keeps reading. Posters read m_tables on that first line too, so nothing
+    // there is written per event.
     std::atomic<bool> m_posted{false};
-    Walk* m_walks = nullptr;
     // Made by the first post, under the mutex: most game objects never receive an event,
     // and these are most of a manager's size. The main thread reads them only after seeing
     // m_posted, which the first post sets once they are made.
@@ -110,7 +113,12 @@ private:
         SerialQueue<QueuedEvent> queue;
         // By event type index; posters only, under the mutex.
         std::vector<std::unique_ptr<BaseEventHolder>> holders;
+        // The walks in progress, innermost first. Delivery writes it twice per event: on a
+        // line of its own, away from what posters read.
+        alignas(64) Walk* walks = nullptr;
     };
+    // Walks exist only while events are delivered, so only once something was posted.
+    Walk* Walks() const { return m_posted.load(std::memory_order_acquire) ? m_tables->walks : nullptr; }
     std::unique_ptr<Tables> m_tables;
     // The listeners of each event type, by the type's index, in registration order.
     std::vector<std::vector<EventListener*>> m_listeners;
@@ -124,7 +132,9 @@ T* EventManager::QueueEvent(Args&&... args)
     static_assert(std::is_base_of_v<Event, T>, "only events can be posted");
     // Built before the lock: it needs none, and posts of other threads wait less.
     const T event(std::forward<Args>(args)...);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        LockPosting(lock);
     EventHolder<T>& holder = Holder<T>();
     T* slot = holder.Allocate(event);
     AddEventToQueue({slot, &holder});
