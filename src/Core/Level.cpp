@@ -1,6 +1,7 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/Decal.h"
 #include "Components/ScriptComponent.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
@@ -326,6 +327,11 @@ void Level::SaveLevelExport(std::string const& path)
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
                 CollectScriptResources(script, names);
+    if (Factory<Decal>* decals = m_factory->FindComponentPool<Decal>())
+        for (const Decal& decal : *decals)
+            if (decal.GetIfAlive())
+                if (const Texture* texture = decal.GetTexture())
+                    names.textures.insert(texture->GetName());
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -386,6 +392,9 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
             names.audio.insert(audio->GetName());
     if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
         CollectScriptResources(*script, names);
+    if (const Decal* decal = object->GetComponent<Decal>())
+        if (const Texture* texture = decal->GetTexture())
+            names.textures.insert(texture->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);
