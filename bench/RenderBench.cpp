@@ -28,10 +28,9 @@ namespace
 using namespace OrvaneEngine;
 
 constexpr int kWidth = 800, kHeight = 600;
-// The frame's full-screen draws with bloom and blur off: outline blur 4 and the outline,
-// lighting, emissive blur 6 and the combine, fog, the copy into the composite target and
-// the present pass.
-constexpr int kFullScreenPasses = 16;
+// The full-screen draws and copies one played frame makes, as the renderer counts them
+// (the scene has no GUI quads).
+int g_fullScreenPasses = 0;
 
 struct Scene
 {
@@ -103,6 +102,9 @@ Orvane* PlayingEngine()
         eye->AddComponent<Camera>();
         for (int i = 0; i < 100; ++i) // warm the pools, the lists and the driver
             engine.RunEngine();
+        const unsigned before = graphics.GetScreenPassCount();
+        engine.RunEngine();
+        g_fullScreenPasses = static_cast<int>(graphics.GetScreenPassCount() - before);
         glFinish();
         return true;
     }();
@@ -297,10 +299,10 @@ static void BM_BareForwardDrawAndFullScreenCopies(benchmark::State& state)
     for (auto _ : state)
     {
         bare.DrawForward(GameCamera());
-        bare.Copies(kFullScreenPasses);
+        bare.Copies(g_fullScreenPasses);
         glFinish();
     }
-    state.counters["copies"] = kFullScreenPasses;
+    state.counters["copies"] = g_fullScreenPasses;
 }
 BENCHMARK(BM_BareForwardDrawAndFullScreenCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,8 @@
 
 #include "Components/Transform.h"
 #include "Core/Assert.h"
+#include "Core/GuardedGroup.h"
+#include "Core/JsonRead.h"
 #include "System/GameObjects/GameObject.h"
 #include "System/Graphics/Graphics.h"
 #include "System/Math/OEMath.h"
@@ -344,40 +346,23 @@ json Camera::Serialize() const
 
 void Camera::ReadKeys(const json& record)
 {
-    m_fov = record.at("CamFOV").get<float>();
-    m_near = record.at("CamNear").get<float>();
-    m_far = record.at("CamFar").get<float>();
-    m_viewportPosition = record.at("CamVPPos").get<Vec2>();
-    m_viewportSize = record.at("CamVPSize").get<Vec2>();
-    m_renderOrder = record.at("CamRenderOrder").get<int>();
-    m_cameraMask = record.at("CamMask").get<unsigned>();
-    try
-    {
-        const bool bloom = record.at("Bloom").get<bool>();
-        const bool blur = record.at("Blur").get<bool>();
-        m_bloom = bloom;
-        m_blur = blur;
-    }
-    catch (const json::exception&)
-    {
-        m_bloom = m_blur = false;
-    }
-    try
-    {
-        m_frustumCulling = record.at("Cull").get<bool>();
-    }
-    catch (const json::exception&)
-    {
-        m_frustumCulling = true;
-    }
-    try
-    {
-        m_blurAmount = record.at("mBlurAmount").get<int>();
-    }
-    catch (const json::exception&)
-    {
-        m_blurAmount = 10;
-    }
+    m_fov = ReadFloat(record, "CamFOV");
+    m_near = ReadFloat(record, "CamNear");
+    m_far = ReadFloat(record, "CamFar");
+    m_viewportPosition = ReadValue<Vec2>(record, "CamVPPos");
+    m_viewportSize = ReadValue<Vec2>(record, "CamVPSize");
+    m_renderOrder = ReadValue<int>(record, "CamRenderOrder");
+    m_cameraMask = ReadValue<unsigned>(record, "CamMask");
+    ReadGuardedGroup(
+        [&] {
+            const bool bloom = ReadValue<bool>(record, "Bloom");
+            const bool blur = ReadValue<bool>(record, "Blur");
+            m_bloom = bloom;
+            m_blur = blur;
+        },
+        [&] { m_bloom = m_blur = false; });
+    ReadGuardedGroup([&] { m_frustumCulling = ReadValue<bool>(record, "Cull"); }, [&] { m_frustumCulling = true; });
+    ReadGuardedGroup([&] { m_blurAmount = ReadValue<int>(record, "mBlurAmount"); }, [&] { m_blurAmount = 10; });
 }
 
 void Camera::Deserialize(const json& record)

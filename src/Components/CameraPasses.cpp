@@ -164,6 +164,7 @@ unsigned Camera::SnapshotScene()
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratch.GetFramebuffer());
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    Graphics::GetRenderer()->CountScreenPass();
     m_mainBuffer.BindFrameBuffer();
     return m_scratch.GetColourBuffer(0);
 }
@@ -410,7 +411,7 @@ void Camera::DecalPass(Factory<Decal>& decals, const Vec2& size)
         {
             if (!d.GetIfEnabled())
                 continue;
-            BindTexture(2, d.GetTextureID());
+            BindTexture(2, d.GetTexID());
             decal.SetInt("tex", 2);
             d.Render(&graphics, decal);
         }

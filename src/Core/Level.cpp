@@ -2,6 +2,7 @@
 
 #include "Components/Animation.h"
 #include "Components/AudioSource.h"
+#include "Components/Decal.h"
 #include "Components/GUIObject.h"
 #include "Components/MeshRenderer.h"
 #include "Components/ScriptComponent.h"
@@ -338,6 +339,11 @@ void Level::SaveLevelExport(std::string const& path)
         for (const GUIObject& gui : *guis)
             if (gui.GetIfAlive())
                 CollectGUIResources(gui, names);
+    if (Factory<Decal>* decals = m_factory->FindComponentPool<Decal>())
+        for (const Decal& decal : *decals)
+            if (decal.GetIfAlive())
+                if (const Texture* texture = decal.GetTexture())
+                    names.textures.insert(texture->GetName());
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -423,6 +429,9 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
     if (const Animation* animation = object->GetComponent<Animation>())
         if (animation->GetAnimationModel())
             names.models.insert(animation->GetAnimationModelName());
+    if (const Decal* decal = object->GetComponent<Decal>())
+        if (const Texture* texture = decal->GetTexture())
+            names.textures.insert(texture->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

@@ -6,6 +6,7 @@
 #include "Components/Transform.h"
 #include "System/Graphics/Graphics.h"
 
+#include "Support/FactoryFixture.h"
 #include "Support/MathSupport.h"
 #include "Support/SceneHost.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace OrvaneEngine;
@@ -302,6 +304,55 @@ TEST_F(CameraMath, PersistenceRoundTripsAndFallsBackGroupByGroup)
     EXPECT_EQ(copy->GetFOV(), 33.0f);
     broken["CamFar"] = "far";
     EXPECT_THROW(copy->Deserialize(broken), json::type_error);
+}
+
+// Through the level loader, without a rendering context: a camera entry whose required key
+// is missing or cannot be held costs one line naming the file, the entry and the key, and
+// the level loads on with the camera in place.
+TEST(CameraLoading, ARequiredKeyThatCannotBeReadCostsTheLoaderOneLine)
+{
+    ASSERT_EQ(Graphics::GetRenderer(), nullptr);
+    json section;
+    {
+        World w;
+        w.Make("Eye")->AddComponent<Camera>();
+        section = json::parse(w.Saved());
+        w.factory.ClearFactory();
+    }
+    struct Case
+    {
+        const char* key;
+        json value; // null: the key is left out
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"CamFar", json(), "key 'CamFar' not found"},
+        {"CamFOV", "wide", "\"CamFOV\": type must be number"},
+        {"CamRenderOrder", 3000000000LL, "\"CamRenderOrder\": 3000000000 is out of the range"},
+        {"CamMask", -1, "\"CamMask\": -1 is out of the range"},
+        {"CamNear", 1e300, "\"CamNear\": 1e+300 is out of the range of a float"},
+        {"CamVPSize", json{{"x", 1}}, "\"CamVPSize\": key 'y' not found"},
+    };
+    for (const Case& c : cases)
+    {
+        json broken = section;
+        json& entry = broken["Factory"]["Camera"]["Data_1"];
+        if (c.value.is_null())
+            entry.erase(c.key);
+        else
+            entry[c.key] = c.value;
+        World w;
+        testing::internal::CaptureStdout();
+        w.factory.Deserialize(broken, "Levels\\cams.lvl");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("Here got problem: Levels\\cams.lvl: Factory.Camera.Data_1 of object 0: ", 0), 0u) << out;
+        EXPECT_NE(out.find(c.fault), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        GameObject* eye = w.factory.GetGameObjectByName("Eye");
+        ASSERT_NE(eye, nullptr) << c.key;
+        EXPECT_NE(eye->GetComponent<Camera>(), nullptr) << c.key;
+        w.factory.ClearFactory();
+    }
 }
 
 TEST(CameraFaults, ALightSpaceMatrixPastTheThirdIsABrokenInvariant)

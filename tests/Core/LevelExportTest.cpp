@@ -1,5 +1,6 @@
 // The level export without a running engine: a factory, the renderer's level settings and
 // an empty resource manager.
+#include "Components/Decal.h"
 #include "Components/ScriptComponent.h"
 #include "Core/Level.h"
 #include "System/Graphics/Audio.h"
@@ -196,5 +197,50 @@ TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
     EXPECT_EQ(lists.at("Models"), json({"ship.fbx"}));
     EXPECT_EQ(lists.at("Audio"), json({"boom.wav"}));
     EXPECT_EQ(lists.at("Fonts"), json({"f.ttf"}));
+    world.factory.ClearFactory();
+}
+
+// Decal textures count, the live decals' and those only an archetype's decals name; a decal
+// without one adds nothing.
+TEST(LevelExportOfDecals, NamesTheirTexturesOnceSorted)
+{
+    ASSERT_GL_CONTEXT();
+    TempDirectory folder{true};
+    folder.MakeFolder("Archetypes");
+    folder.MakeFolder("Levels");
+    for (const char* file : {"scorch.png", "moss.png", "arrow.png"})
+        ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
+    World world;
+    ResourceHarness resources;
+    world.factory.SetGraphicsSystem(&resources.graphics);
+    world.factory.SetResourceManager(&resources.manager);
+    Level level;
+    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
+    for (const char* file : {"scorch.png", "moss.png", "arrow.png"})
+        ASSERT_NE(resources.Load<Texture>(std::string("Assets\\") + file), nullptr) << file;
+
+    const auto decal = [&](const char* name, const char* texture) {
+        GameObject* object = world.Make(name);
+        object->AddComponent<Decal>();
+        object->GetComponent<Decal>()->Deserialize(
+            json{{"TexName", texture}, {"cutout", false}, {"cutoutval", 0}, {"Tint", Vec4(1, 1, 1, 1)}});
+        return object;
+    };
+    decal("Scorch", "scorch.png");
+    decal("Again", "Assets\\scorch.png");
+    decal("Bare", "");
+    decal("Lost", "never.png");
+    GameObject* sign = decal("Sign", "arrow.png");
+    decal("Moss", "moss.png")->Destroy();
+    world.factory.SaveArchetype(sign);
+    sign->Destroy();
+    world.factory.DestroyUpdate();
+    for (const char* file : {"scorch.png", "moss.png", "arrow.png"})
+        resources.manager.GetResource<Texture>(file)->ResetReferenceCount();
+
+    level.SaveLevelExport("Levels\\export.lvl");
+    std::ifstream file(folder.Path() / "Levels" / "export.lvl");
+    EXPECT_EQ(json::parse(file).at("Resources").at("Textures"), json({"arrow.png", "scorch.png"}));
     world.factory.ClearFactory();
 }

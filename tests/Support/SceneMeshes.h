@@ -24,18 +24,20 @@ public:
     // A box of the given half extents around the origin.
     const OrvaneEngine::Mesh* Box(const std::string& name, const OrvaneEngine::Vec3& half)
     {
-        using OrvaneEngine::Vec3;
         std::vector<OrvaneEngine::Vertex> vertices;
         std::vector<unsigned> indices;
-        const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
-        for (int a = 0; a < 3; ++a)
-            for (float sign : {1.0f, -1.0f})
-            {
-                const Vec3 n = axes[a] * sign;
-                const Vec3 u = axes[(a + 1) % 3] * sign, v = axes[(a + 2) % 3];
-                Face(vertices, indices, Scale(n, half), Scale(u, half), Scale(v, half), n);
-            }
+        BoxFaces(half, vertices, indices);
         return Add(name, std::move(vertices), std::move(indices));
+    }
+
+    // The same box not uploaded, for a resource manager to take and finish.
+    static OrvaneEngine::Mesh BoxResource(const std::string& name, const OrvaneEngine::Vec3& half)
+    {
+        std::vector<OrvaneEngine::Vertex> vertices;
+        std::vector<unsigned> indices;
+        BoxFaces(half, vertices, indices);
+        static OrvaneEngine::Model model;
+        return std::move(*Make(model, name, std::move(vertices), std::move(indices)));
     }
 
     // A square in the XZ plane facing +y.
@@ -50,6 +52,20 @@ public:
 
 private:
     static constexpr float kFileUnits = 40.0f;
+
+    static void BoxFaces(const OrvaneEngine::Vec3& half, std::vector<OrvaneEngine::Vertex>& vertices,
+                         std::vector<unsigned>& indices)
+    {
+        using OrvaneEngine::Vec3;
+        const Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+        for (int a = 0; a < 3; ++a)
+            for (float sign : {1.0f, -1.0f})
+            {
+                const Vec3 n = axes[a] * sign;
+                const Vec3 u = axes[(a + 1) % 3] * sign, v = axes[(a + 2) % 3];
+                Face(vertices, indices, Scale(n, half), Scale(u, half), Scale(v, half), n);
+            }
+    }
 
     static OrvaneEngine::Vec3 Scale(const OrvaneEngine::Vec3& a, const OrvaneEngine::Vec3& b)
     {
@@ -70,18 +86,23 @@ private:
             indices.push_back(base + i);
     }
 
-    const OrvaneEngine::Mesh* Add(const std::string& name, std::vector<OrvaneEngine::Vertex> vertices,
-                                  std::vector<unsigned> indices)
+    static std::unique_ptr<OrvaneEngine::Mesh> Make(OrvaneEngine::Model& model, const std::string& name,
+                                                    std::vector<OrvaneEngine::Vertex> vertices,
+                                                    std::vector<unsigned> indices)
     {
         const OrvaneEngine::AABB bounds = OrvaneEngine::Mesh::BoundsOf(vertices);
         // Unskinned, but every attribute reads within its buffer.
         std::vector<OrvaneEngine::VertexBoneData> bones(vertices.size());
-        m_meshes.push_back(std::make_unique<OrvaneEngine::Mesh>(m_model, name, std::move(vertices), std::move(indices),
-                                                                std::move(bones),
-                                                                std::vector<OrvaneEngine::BoneInfo>{},
-                                                                std::vector<OrvaneEngine::PhysicalTriangleMesh>{},
-                                                                std::map<std::string, unsigned>{},
-                                                                OrvaneEngine::Mat4x4(), bounds));
+        return std::make_unique<OrvaneEngine::Mesh>(model, name, std::move(vertices), std::move(indices),
+                                                    std::move(bones), std::vector<OrvaneEngine::BoneInfo>{},
+                                                    std::vector<OrvaneEngine::PhysicalTriangleMesh>{},
+                                                    std::map<std::string, unsigned>{}, OrvaneEngine::Mat4x4(), bounds);
+    }
+
+    const OrvaneEngine::Mesh* Add(const std::string& name, std::vector<OrvaneEngine::Vertex> vertices,
+                                  std::vector<unsigned> indices)
+    {
+        m_meshes.push_back(Make(m_model, name, std::move(vertices), std::move(indices)));
         m_meshes.back()->setupMesh();
         return m_meshes.back().get();
     }

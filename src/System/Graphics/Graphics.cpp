@@ -244,6 +244,7 @@ void Graphics::RenderQuad()
     glBindVertexArray(m_quadVao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+    ++m_screenPasses;
 }
 
 void Graphics::RecompileShaders()

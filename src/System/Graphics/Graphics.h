@@ -218,6 +218,10 @@ public:
     unsigned GetUpdateCount() const { return m_updates.load(); }
     unsigned GetRenderCount() const { return m_renders; }
     unsigned GetEditorUpdateCount() const { return m_editorUpdates; }
+    // Screen-sized draws and copies so far: the quads drawn (full-screen passes and GUI
+    // quads) and the snapshots of a target that a pass reads while it writes it.
+    unsigned GetScreenPassCount() const { return m_screenPasses; }
+    void CountScreenPass() { ++m_screenPasses; }
 
 private:
     // What tests read of the renderer's inside.
@@ -384,6 +388,7 @@ private:
     std::thread::id m_glThread;
     std::atomic<unsigned> m_updates{0};
     unsigned m_renders = 0;
+    unsigned m_screenPasses = 0;
     unsigned m_editorUpdates = 0;
 };
 }

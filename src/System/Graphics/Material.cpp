@@ -199,7 +199,10 @@ void Material::Apply(ShaderProgram program) const
     {
         program.SetInt("hasTexture", 0);
         program.SetVec3("notex_diffuse", m_diffuse);
-        program.SetVec3("material.diffuse", m_diffuse);
+        // A colour in the default-shading program, a sampler in the geometry and
+        // texture-shading programs, where GL would refuse a colour.
+        if (program.UniformType("material.diffuse") == GL_FLOAT_VEC3)
+            program.SetVec3("material.diffuse", m_diffuse);
     }
     if (m_hasTransparency)
     {

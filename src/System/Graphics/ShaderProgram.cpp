@@ -164,6 +164,19 @@ int ShaderProgram::Location(const char* name) const
     return glGetUniformLocation(m_programId, name);
 }
 
+unsigned ShaderProgram::UniformType(const char* name) const
+{
+    if (m_programId == 0)
+        return 0;
+    GLuint index = GL_INVALID_INDEX;
+    glGetUniformIndices(m_programId, 1, &name, &index);
+    if (index == GL_INVALID_INDEX)
+        return 0;
+    GLint type = 0;
+    glGetActiveUniformsiv(m_programId, 1, &index, GL_UNIFORM_TYPE, &type);
+    return static_cast<unsigned>(type);
+}
+
 void ShaderProgram::SetVec2(const char* name, const Vec2& value) const
 {
     if (const int at = Location(name); at >= 0)

@@ -61,6 +61,10 @@ public:
     void SetInt(const std::string& name, int value) const { SetInt(name.c_str(), value); }
     void SetFloat(const std::string& name, float value) const { SetFloat(name.c_str(), value); }
 
+    // The GL type of an active uniform (GL_FLOAT_VEC3, GL_SAMPLER_2D, ...); 0 when the
+    // program has none of that name.
+    unsigned UniformType(const char* name) const;
+
     const std::string& GetName() const { return m_name; }
 
 private:

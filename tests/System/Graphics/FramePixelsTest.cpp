@@ -8,10 +8,7 @@
 #include "Components/MeshRenderer.h"
 #include "System/Graphics/Material.h"
 
-#include "Support/FramePicture.h"
-#include "Support/GlContext.h"
-#include "Support/SceneHost.h"
-#include "Support/SceneMeshes.h"
+#include "Support/ScenePixels.h"
 #include "Support/ScopedBuildKind.h"
 
 #include <GL/glew.h>
@@ -27,83 +24,11 @@ using namespace OrvaneTest;
 
 namespace
 {
-constexpr int kWidth = 800, kHeight = 600;
-// The game program frames its 16:9 picture in the 4:3 window.
-constexpr int kBar = 75;
-constexpr int kTolerance = 3;
+constexpr int kWidth = kPictureWidth, kHeight = kPictureHeight;
+constexpr int kBar = kLetterboxBar;
 
-struct Rgb
+class FramePixels : public ScenePixels
 {
-    int r, g, b;
-};
-
-int Byte(float v)
-{
-    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
-// The present pass's gamma.
-Rgb Presented(const Vec3& c, float gamma = 2.2f)
-{
-    auto g = [gamma](float v) { return Byte(std::pow(std::clamp(v, 0.0f, 1.0f), 1.0f / gamma)); };
-    return {g(c.x), g(c.y), g(c.z)};
-}
-
-class FramePixels : public BuildKindScene
-{
-protected:
-    Material* Glow(const Vec3& emissive, const Vec3& diffuse = Vec3(0, 0, 0))
-    {
-        materials.push_back(std::make_unique<Material>("Glow.mat", host.graphics));
-        Material* m = materials.back().get();
-        m->SetDiffuse(static_cast<const Texture*>(nullptr));
-        m->SetEmissiveColour(emissive);
-        m->SetDiffuseColour(diffuse);
-        m->SetShine(0);
-        return m;
-    }
-    MeshRenderer* Renderer(const Mesh* mesh, const Material* material, const Vec3& position, unsigned layer = 1)
-    {
-        GameObject* object = host.Object("Thing", position);
-        object->SetLayerID(layer);
-        MeshRenderer* renderer = host.Add<MeshRenderer>(object);
-        renderer->SetMesh(mesh);
-        renderer->SetMaterial(0u, material);
-        return renderer;
-    }
-
-    // One frame as the editor loop draws it (the game program's frame draws the same way).
-    void Frame()
-    {
-        m_pixels = DrawFramePicture(host, Game(), kWidth, kHeight);
-        // Not asked for GL errors: an untextured material sets its colour on the geometry
-        // program's texture slot, which GL refuses and ignores.
-        glGetError();
-    }
-    // The pixel of the window or texture, rows from the bottom.
-    Rgb At(int x, int y) const
-    {
-        const std::size_t i = static_cast<std::size_t>((y * kWidth + x) * 4);
-        return {m_pixels[i], m_pixels[i + 1], m_pixels[i + 2]};
-    }
-    // The pixel at a place of the camera's picture, u and v from 0 to 1 (v up, u along the
-    // view's x): the game program flips and frames it.
-    Rgb Scene(float u, float v) const
-    {
-        if (Game())
-            return At(static_cast<int>((1 - u) * kWidth), kBar + static_cast<int>(v * (kHeight - 2 * kBar)));
-        return At(static_cast<int>(u * kWidth), static_cast<int>(v * kHeight));
-    }
-    static void ExpectRgb(const Rgb& actual, const Rgb& expected, const char* what)
-    {
-        EXPECT_NEAR(actual.r, expected.r, kTolerance) << what;
-        EXPECT_NEAR(actual.g, expected.g, kTolerance) << what;
-        EXPECT_NEAR(actual.b, expected.b, kTolerance) << what;
-    }
-
-    SceneMeshes meshes;
-    std::vector<std::unique_ptr<Material>> materials;
-    std::vector<unsigned char> m_pixels;
 };
 }
 

@@ -1,4 +1,6 @@
 #include "System/Graphics/Material.h"
+#include "System/Graphics/BuiltinShaders.h"
+#include "System/Graphics/ShaderProgram.h"
 #include "System/Graphics/Texture.h"
 
 #include "Support/GlContext.h"
@@ -252,6 +254,39 @@ TEST(Material, ApplyWritesEveryUniformIntoTheProgramInUse)
     EXPECT_EQ(UniformInt(textured(), "material.alphaCut"), 1);
     EXPECT_EQ(UniformFloats(textured(), "material.alphaCutVal", 1)[0], 0.5f);
     glUseProgram(0);
+}
+
+// The colour goes where the program declares one: the geometry and texture-shading
+// programs hold a sampler of that name, which GL would refuse a colour for.
+TEST(Material, AnUntexturedMaterialSetsItsColourOnlyWhereTheProgramHasOne)
+{
+    ASSERT_GL_CONTEXT();
+    Material plain;
+    plain.SetDiffuse(nullptr);
+    plain.SetDiffuseColour({0.2f, 0.4f, 0.6f});
+    for (const BuiltinProgram which : {BuiltinProgram::GeomPass, BuiltinProgram::TextureShading,
+                                       BuiltinProgram::DefaultShading})
+    {
+        const BuiltinProgramSource& source = GetBuiltinProgramSource(which);
+        ShaderProgram program;
+        program.CreateShader(source.vertex, source.fragment);
+        ASSERT_NE(program(), 0u) << source.name;
+        program.EnableShader();
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        plain.Apply(program);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << source.name;
+        if (which == BuiltinProgram::GeomPass)
+        {
+            EXPECT_EQ(UniformFloats(program(), "notex_diffuse", 3), (std::vector<float>{0.2f, 0.4f, 0.6f}));
+        }
+        if (which == BuiltinProgram::DefaultShading)
+            EXPECT_EQ(UniformFloats(program(), "material.diffuse", 3), (std::vector<float>{0.2f, 0.4f, 0.6f}));
+        else
+            EXPECT_EQ(UniformInt(program(), "material.diffuse"), 0) << source.name << ": the sampler reads unit 0";
+        program.DestroyShader();
+    }
 }
 
 TEST(Material, TheFallbackTextureIsFoundByItsFileName)
