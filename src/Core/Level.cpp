@@ -1,6 +1,7 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/LineRenderer.h"
 #include "Components/ScriptComponent.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
@@ -322,6 +323,10 @@ void Level::SaveLevelExport(std::string const& path)
     CollectArchetypeResources(names);
     // The live animations, GUI objects, particle emitters, line renderers and decals add
     // theirs when those components come with the renderer.
+    if (Factory<LineRenderer>* lines = m_factory->FindComponentPool<LineRenderer>())
+        for (const LineRenderer& line : *lines)
+            if (line.GetIfAlive() && line.GetTexture())
+                names.textures.insert(line.GetTexture()->GetName());
     if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
@@ -386,6 +391,8 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
             names.audio.insert(audio->GetName());
     if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
         CollectScriptResources(*script, names);
+    if (const LineRenderer* line = object->GetComponent<LineRenderer>(); line && line->GetTexture())
+        names.textures.insert(line->GetTexture()->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);
