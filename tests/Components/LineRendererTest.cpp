@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <string>
 
 using namespace OrvaneEngine;
@@ -250,5 +251,40 @@ TEST_F(Lines, TheExportListsTheTexturesOfLiveLinesAndOfArchetypeLines)
     std::ifstream file(work.Path() / "Levels" / "export.lvl");
     const json exported = json::parse(file);
     EXPECT_EQ(exported["Resources"]["Textures"], (json{"kept.png", "live.png"}));
+}
+
+// The level loader's thread reads the settings; the texture's look-up and the subscription
+// wait for the main thread, where the swap runs them.
+class LineConcurrency : public Lines
+{
+};
+
+TEST_F(LineConcurrency, AnAsynchronousReadLeavesTheLookUpAndTheSubscriptionToTheMainThread)
+{
+    ASSERT_GL_CONTEXT();
+    Texture* kept = LoadTexture("kept.png");
+    ASSERT_NE(kept, nullptr);
+    LineOn(Make("kept"))->Deserialize(Record("kept.png"));
+    LineOn(Make("waiting"))->Deserialize(Record("later.png"));
+    json section;
+    factory.Serialize(section);
+    const int references = kept->GetReferenceCount();
+
+    std::thread loader([&] { factory.DeserializeAsync(section, "Levels\\async.lvl"); });
+    loader.join();
+    EXPECT_EQ(kept->GetReferenceCount(), references) << "no look-up on the loader thread";
+    factory.SwapBuffer();
+    GameObject* bound = factory.GetGameObjectByName("kept");
+    GameObject* waiting = factory.GetGameObjectByName("waiting");
+    ASSERT_NE(bound, nullptr);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(bound->GetComponent<LineRenderer>()->GetTexture(), kept);
+    EXPECT_TRUE(bound->GetEventManager()->HasListeners<ResourceReadyEvent>());
+    LineRenderer* awaiting = waiting->GetComponent<LineRenderer>();
+    EXPECT_EQ(awaiting->GetPendingNames().GetCount(), 1u);
+    Texture* later = LoadTexture("later.png");
+    ASSERT_NE(later, nullptr);
+    waiting->GetEventManager()->Update();
+    EXPECT_EQ(awaiting->GetTexture(), later);
 }
 }
