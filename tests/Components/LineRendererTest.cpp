@@ -29,7 +29,12 @@ namespace
 class Lines : public FactoryFixture
 {
 protected:
-    Lines() { factory.SetGraphicsSystem(&resources.graphics); }
+    Lines()
+    {
+        // As the engine wires them: a level swap drops the waits of the objects it frees.
+        factory.SetGraphicsSystem(&resources.graphics);
+        factory.SetResourceManager(&resources.manager);
+    }
     ~Lines() override { factory.ClearFactory(); }
 
     LineRenderer* LineOn(GameObject* object)
