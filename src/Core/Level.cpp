@@ -5,6 +5,7 @@
 #include "Components/Decal.h"
 #include "Components/GUIObject.h"
 #include "Components/MeshRenderer.h"
+#include "Components/LineRenderer.h"
 #include "Components/ScriptComponent.h"
 #include "Components/TextRenderer.h"
 #include "Core/GameStateManager.h"
@@ -331,6 +332,10 @@ void Level::SaveLevelExport(std::string const& path)
         for (const Animation& animation : *animations)
             if (animation.GetIfAlive() && animation.GetAnimationModel())
                 names.models.insert(animation.GetAnimationModelName());
+    if (Factory<LineRenderer>* lines = m_factory->FindComponentPool<LineRenderer>())
+        for (const LineRenderer& line : *lines)
+            if (line.GetIfAlive() && line.GetTexture())
+                names.textures.insert(line.GetTexture()->GetName());
     if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
@@ -432,6 +437,8 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
     if (const Decal* decal = object->GetComponent<Decal>())
         if (const Texture* texture = decal->GetTexture())
             names.textures.insert(texture->GetName());
+    if (const LineRenderer* line = object->GetComponent<LineRenderer>(); line && line->GetTexture())
+        names.textures.insert(line->GetTexture()->GetName());
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);
