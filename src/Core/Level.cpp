@@ -1,6 +1,7 @@
 #include "Core/Level.h"
 
 #include "Components/AudioSource.h"
+#include "Components/ParticleEmitter.h"
 #include "Components/ScriptComponent.h"
 #include "Core/GameStateManager.h"
 #include "Core/JsonFile.h"
@@ -322,6 +323,10 @@ void Level::SaveLevelExport(std::string const& path)
     CollectArchetypeResources(names);
     // The live animations, GUI objects, particle emitters, line renderers and decals add
     // theirs when those components come with the renderer.
+    if (Factory<ParticleEmitter>* emitters = m_factory->FindComponentPool<ParticleEmitter>())
+        for (const ParticleEmitter& emitter : *emitters)
+            if (emitter.GetIfAlive())
+                CollectEmitterResources(emitter, names);
     if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
         for (const ScriptComponent& script : *scripts)
             if (script.GetIfAlive())
@@ -376,6 +381,16 @@ void Level::CollectScriptResources(ScriptComponent const& script, ResourceNames&
         }
 }
 
+void Level::CollectEmitterResources(ParticleEmitter const& emitter, ResourceNames& names)
+{
+    // The random textures too: the game's pre-loader loads only what is listed.
+    if (const Texture* texture = emitter.GetTexture())
+        names.textures.insert(texture->GetName());
+    for (const Texture* texture : emitter.GetTextureList())
+        if (texture)
+            names.textures.insert(texture->GetName());
+}
+
 void Level::CollectResources(GameObject* object, ResourceNames& names)
 {
     // The components that hold resources (mesh and text renderers, particle emitters, line
@@ -386,6 +401,8 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
             names.audio.insert(audio->GetName());
     if (const ScriptComponent* script = object->GetComponent<ScriptComponent>())
         CollectScriptResources(*script, names);
+    if (const ParticleEmitter* emitter = object->GetComponent<ParticleEmitter>())
+        CollectEmitterResources(*emitter, names);
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

@@ -21,6 +21,7 @@ class GameObjectFactory;
 class GameStateManager;
 class Graphics;
 class Input;
+class ParticleEmitter;
 class ResourceManager;
 class ScriptComponent;
 class ScriptManager;
@@ -102,6 +103,8 @@ private:
     static void CollectResources(GameObject* object, ResourceNames& names);
     // The resources a script component's exposed variables hold.
     static void CollectScriptResources(ScriptComponent const& script, ResourceNames& names);
+    // The main and list textures of an emitter.
+    static void CollectEmitterResources(ParticleEmitter const& emitter, ResourceNames& names);
 
     GameStateManager* m_gsm = nullptr;
     Graphics* m_graphics = nullptr;
