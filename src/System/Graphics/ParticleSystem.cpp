@@ -136,9 +136,8 @@ void ParticleSystem::UpdateEmitter(ParticleEmitter* emitter, float dt)
 {
     try
     {
-        GameObject* owner = emitter->GetOwner();
-        OE_ASSERT(owner && owner->GetComponent<Transform>());
-        const Vec3 position = owner->GetComponent<Transform>()->GetWorldPosition();
+        OE_ASSERT(emitter->GetOwner()->GetComponent<Transform>());
+        const Vec3 position = emitter->GetOwner()->GetComponent<Transform>()->GetWorldPosition();
         float nearest = std::numeric_limits<float>::max();
         bool full = false;
         if (Factory<Camera>* cameras = m_factory ? m_factory->FindComponentPool<Camera>() : nullptr)
@@ -146,12 +145,12 @@ void ParticleSystem::UpdateEmitter(ParticleEmitter* emitter, float dt)
             {
                 if (!camera.GetIfEnabled())
                     continue;
-                GameObject* eye = camera.GetOwner();
-                OE_ASSERT(eye);
+                GameObject* owner = camera.GetOwner();
+                OE_ASSERT(owner);
                 // The editor's own camera does not make emitters emit.
-                if (!IsGameBuild() && eye->GetName() == "_EDITORCAMERA")
+                if (!IsGameBuild() && owner->GetName() == "_EDITORCAMERA")
                     continue;
-                const Transform* trans = eye->GetComponent<Transform>();
+                const Transform* trans = owner->GetComponent<Transform>();
                 OE_ASSERT(trans);
                 const float d2 = (position - trans->GetWorldPosition()).LengthSqr();
                 nearest = std::min(nearest, d2);
