@@ -324,6 +324,7 @@ void Camera::RenderVFX(Factory<ParticleEmitter>&, Factory<TrailRenderer>& trails
         ShaderProgram& particle = begin(graphics.GetParticleShader());
         particle.SetVec3("cam_right", right);
         particle.SetVec3("cam_up", up);
+        graphics.InputFogData(particle);
         if (ParticleSystem* particles = GetOwner()->GetGameObjectFactory()->GetParticleSystem())
             particles->RenderParticleVFX(GetComponentID(), particle);
     }

@@ -4,8 +4,9 @@
 #include "Components/AudioSource.h"
 #include "Components/Decal.h"
 #include "Components/GUIObject.h"
-#include "Components/MeshRenderer.h"
 #include "Components/LineRenderer.h"
+#include "Components/MeshRenderer.h"
+#include "Components/ParticleEmitter.h"
 #include "Components/ScriptComponent.h"
 #include "Components/TextRenderer.h"
 #include "Core/GameStateManager.h"
@@ -33,6 +34,18 @@
 
 namespace OrvaneEngine
 {
+namespace
+{
+template <typename T, typename Collect>
+void ForEachLive(GameObjectFactory& factory, Collect&& collect)
+{
+    if (Factory<T>* pool = factory.FindComponentPool<T>())
+        for (const T& component : *pool)
+            if (component.GetIfAlive())
+                collect(component);
+}
+}
+
 Level::Level() = default;
 
 Level::~Level()
@@ -326,29 +339,22 @@ void Level::SaveLevelExport(std::string const& path)
     });
     m_resources->ForEachReferenced<Mesh>([&](Mesh& mesh) { names.models.insert(mesh.GetModelName()); });
     CollectArchetypeResources(names);
-    // The live animations, GUI objects, particle emitters, line renderers and decals add
-    // theirs when those components come with the renderer.
-    if (Factory<Animation>* animations = m_factory->FindComponentPool<Animation>())
-        for (const Animation& animation : *animations)
-            if (animation.GetIfAlive() && animation.GetAnimationModel())
-                names.models.insert(animation.GetAnimationModelName());
-    if (Factory<LineRenderer>* lines = m_factory->FindComponentPool<LineRenderer>())
-        for (const LineRenderer& line : *lines)
-            if (line.GetIfAlive() && line.GetTexture())
-                names.textures.insert(line.GetTexture()->GetName());
-    if (Factory<ScriptComponent>* scripts = m_factory->FindComponentPool<ScriptComponent>())
-        for (const ScriptComponent& script : *scripts)
-            if (script.GetIfAlive())
-                CollectScriptResources(script, names);
-    if (Factory<GUIObject>* guis = m_factory->FindComponentPool<GUIObject>())
-        for (const GUIObject& gui : *guis)
-            if (gui.GetIfAlive())
-                CollectGUIResources(gui, names);
-    if (Factory<Decal>* decals = m_factory->FindComponentPool<Decal>())
-        for (const Decal& decal : *decals)
-            if (decal.GetIfAlive())
-                if (const Texture* texture = decal.GetTexture())
-                    names.textures.insert(texture->GetName());
+    // The live components' own resources.
+    ForEachLive<Animation>(*m_factory, [&](const Animation& animation) {
+        if (animation.GetAnimationModel())
+            names.models.insert(animation.GetAnimationModelName());
+    });
+    ForEachLive<LineRenderer>(*m_factory, [&](const LineRenderer& line) {
+        if (line.GetTexture())
+            names.textures.insert(line.GetTexture()->GetName());
+    });
+    ForEachLive<ParticleEmitter>(*m_factory, [&](const ParticleEmitter& emitter) { CollectEmitterResources(emitter, names); });
+    ForEachLive<ScriptComponent>(*m_factory, [&](const ScriptComponent& script) { CollectScriptResources(script, names); });
+    ForEachLive<GUIObject>(*m_factory, [&](const GUIObject& gui) { CollectGUIResources(gui, names); });
+    ForEachLive<Decal>(*m_factory, [&](const Decal& decal) {
+        if (const Texture* texture = decal.GetTexture())
+            names.textures.insert(texture->GetName());
+    });
 
     json document = MakeDocument();
     json& resources = document["Resources"];
@@ -405,6 +411,14 @@ void Level::CollectGUIResources(GUIObject const& gui, ResourceNames& names)
         names.textures.insert(texture->GetName());
     if (const Font* font = gui.GetFont())
         names.fonts.insert(font->GetName());
+void Level::CollectEmitterResources(ParticleEmitter const& emitter, ResourceNames& names)
+{
+    // The random textures too: the game's pre-loader loads only what is listed.
+    if (const Texture* texture = emitter.GetTexture())
+        names.textures.insert(texture->GetName());
+    for (const Texture* texture : emitter.GetTextureList())
+        if (texture)
+            names.textures.insert(texture->GetName());
 }
 
 void Level::CollectResources(GameObject* object, ResourceNames& names)
@@ -439,6 +453,8 @@ void Level::CollectResources(GameObject* object, ResourceNames& names)
             names.textures.insert(texture->GetName());
     if (const LineRenderer* line = object->GetComponent<LineRenderer>(); line && line->GetTexture())
         names.textures.insert(line->GetTexture()->GetName());
+    if (const ParticleEmitter* emitter = object->GetComponent<ParticleEmitter>())
+        CollectEmitterResources(*emitter, names);
     for (const OEGORef& child : object->GetAllChildren())
         if (child)
             CollectResources(child.Get(), names);

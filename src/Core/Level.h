@@ -21,8 +21,9 @@ class GameObjectFactory;
 class GameStateManager;
 class Graphics;
 class Input;
-class ResourceManager;
 class GUIObject;
+class ParticleEmitter;
+class ResourceManager;
 class ScriptComponent;
 class ScriptManager;
 class System;
@@ -103,7 +104,10 @@ private:
     static void CollectResources(GameObject* object, ResourceNames& names);
     // The resources a script component's exposed variables hold.
     static void CollectScriptResources(ScriptComponent const& script, ResourceNames& names);
+    // The texture and font of a GUI object.
     static void CollectGUIResources(GUIObject const& gui, ResourceNames& names);
+    // The main and list textures of an emitter.
+    static void CollectEmitterResources(ParticleEmitter const& emitter, ResourceNames& names);
 
     GameStateManager* m_gsm = nullptr;
     Graphics* m_graphics = nullptr;
