@@ -411,6 +411,8 @@ void Level::CollectGUIResources(GUIObject const& gui, ResourceNames& names)
         names.textures.insert(texture->GetName());
     if (const Font* font = gui.GetFont())
         names.fonts.insert(font->GetName());
+}
+
 void Level::CollectEmitterResources(ParticleEmitter const& emitter, ResourceNames& names)
 {
     // The random textures too: the game's pre-loader loads only what is listed.
