@@ -98,7 +98,9 @@ TEST_P(AnimationPixels, ASkinnedMeshIsDrawnWhereItsClipTimePutsIt)
     ResourceManager& resources = host.engine->GetResourceManager();
     resources.LoadAsync<Model>((host.Work() / "Assets" / "Slide.fbx").string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!resources.GetResource<Mesh>("Square") && std::chrono::steady_clock::now() < deadline)
+    // The meshes and the model are listed at different times.
+    while ((!resources.GetResource<Mesh>("Square") || !resources.GetResource<Model>("Slide.fbx")) &&
+           std::chrono::steady_clock::now() < deadline)
     {
         host.engine->GetSystemEventManager().Update();
         resources.SynchronizeData();
