@@ -21,7 +21,6 @@
 
 namespace OrvaneEngine
 {
-std::atomic<unsigned> ParticleSystem::s_whiteTexture{0};
 
 namespace
 {
@@ -41,11 +40,7 @@ void InstanceAttribute(GLuint index, GLuint buffer, GLint size, GLuint divisor)
 }
 }
 
-ParticleSystem::~ParticleSystem()
-{
-    if (m_white && s_whiteTexture.load() == m_white)
-        s_whiteTexture.store(0);
-}
+ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::InitializeSystem()
 {
@@ -61,14 +56,7 @@ void ParticleSystem::InitializeSystem()
     glBindBuffer(GL_ARRAY_BUFFER, m_texCoordBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(kTexCoords), kTexCoords, GL_STATIC_DRAW);
 
-    const unsigned char white[] = {255, 255, 255, 255};
-    glGenTextures(1, &m_white);
-    glBindTexture(GL_TEXTURE_2D, m_white);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    // One level: the default filter would want a full chain.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    s_whiteTexture.store(m_white);
+    m_white.Create();
 
     glGenBuffers(1, &m_colorBuffer);
     glGenBuffers(1, &m_positionBuffer);
@@ -96,10 +84,8 @@ void ParticleSystem::TerminateSystem()
     const GLuint buffers[] = {m_quadBuffer, m_texCoordBuffer, m_colorBuffer, m_positionBuffer, m_infoBuffer};
     glDeleteBuffers(5, buffers);
     glDeleteVertexArrays(1, &m_vao);
-    glDeleteTextures(1, &m_white);
-    if (s_whiteTexture.load() == m_white)
-        s_whiteTexture.store(0);
-    m_vao = m_white = 0;
+    m_white.Release();
+    m_vao = 0;
     m_quadBuffer = m_texCoordBuffer = m_colorBuffer = m_positionBuffer = m_infoBuffer = 0;
 }
 
@@ -270,9 +256,9 @@ void ParticleSystem::DrawList(const List& list, ShaderProgram& shader)
     // Texture name per unit; unit 0 is always white.
     std::array<unsigned, kTextureUnits> units{};
     unsigned used = 1;
-    units[0] = m_white;
+    units[0] = m_white.GetName();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_white);
+    glBindTexture(GL_TEXTURE_2D, m_white.GetName());
     for (unsigned i = 0; i < kTextureUnits; ++i)
         shader.SetInt(kSamplers[i], static_cast<int>(i));
 
@@ -281,7 +267,7 @@ void ParticleSystem::DrawList(const List& list, ShaderProgram& shader)
         if (!m_drawable[entry.source])
             continue;
         const Particle& p = *entry.particle;
-        const unsigned texture = p.textureId ? p.textureId : m_white;
+        const unsigned texture = p.textureId ? p.textureId : m_white.GetName();
         unsigned unit = 0;
         while (unit < used && units[unit] != texture)
             ++unit;

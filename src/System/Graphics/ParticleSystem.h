@@ -3,6 +3,7 @@
 #include "Components/ParticleEmitter.h"
 #include "Core/System.h"
 #include "System/Event/FrameEvents.h"
+#include "System/Graphics/WhiteTexture.h"
 
 #include <array>
 #include <atomic>
@@ -58,7 +59,7 @@ public:
     // Farthest first.
     static bool CompareParticleDepth(const Entry& a, const Entry& b) { return a.depth > b.depth; }
     // The white texture's name (0 before any initialisation).
-    static unsigned GetWhiteTexture() { return s_whiteTexture.load(std::memory_order_relaxed); }
+    static unsigned GetWhiteTexture() { return WhiteTexture::Current(); }
 
     const Lists& GetAlphaLists() const { return m_alpha; }
     const Lists& GetAdditiveLists() const { return m_additive; }
@@ -100,8 +101,7 @@ private:
     unsigned m_vao = 0;
     unsigned m_quadBuffer = 0, m_texCoordBuffer = 0;
     unsigned m_colorBuffer = 0, m_positionBuffer = 0, m_infoBuffer = 0;
-    unsigned m_white = 0;
-    static std::atomic<unsigned> s_whiteTexture;
+    WhiteTexture m_white; // the one every effect samples without a texture of its own
 
     unsigned m_clears = 0;
     unsigned m_vfxRenders = 0;

@@ -7,7 +7,6 @@
 #include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
-#include "System/Graphics/Graphics.h"
 
 #include <exception>
 #include <iostream>
@@ -22,18 +21,6 @@ void ReportFailure(const TrailRenderer& trail, const char* what)
     std::cout << "TrailSystem : the trail of " << (owner ? "\"" + owner->GetName() + "\"" : std::string("no object"))
               << " (object " << trail.GetAttachedGOID() << ") failed: " << what << std::endl;
 }
-}
-
-void TrailSystem::InitializeSystem()
-{
-    if (Graphics::OnGLThread())
-        m_white.Create();
-}
-
-void TrailSystem::TerminateSystem()
-{
-    if (Graphics::OnGLThread())
-        m_white.Release();
 }
 
 void TrailSystem::Update(float dt)
