@@ -2,7 +2,7 @@
 
 #include "Components/Mesh.h"
 #include "Components/MeshRenderer.h"
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Core/GuardedGroup.h"
 #include "Core/JsonRead.h"
 #include "System/Event/ResourceEvents.h"
@@ -276,7 +276,7 @@ json Animation::Serialize() const
 
 void Animation::Deserialize(const json& record)
 {
-    if (const json own = RecordComponent::OwnFields(record); own.is_object() && own.empty())
+    if (IsPlaceholderEntry(record))
     {
         // What a component added in the engine was saved as before it had fields.
         Graphics* graphics = m_graphics;

@@ -1,6 +1,6 @@
 #include "Components/Collider.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/JsonRead.h"
 #include "System/GameObjects/GameObjectFactory.h"
@@ -30,8 +30,7 @@ void Collider::WriteSettings(json& record) const
 
 bool Collider::HoldsNoSettings(const json& record)
 {
-    const json own = RecordComponent::OwnFields(record);
-    return own.is_object() && own.empty();
+    return IsPlaceholderEntry(record);
 }
 
 const Transform* Collider::OwnerTransform() const

@@ -1,7 +1,7 @@
 #include "Components/Decal.h"
 
 #include "Components/Mesh.h"
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/FileDialog.h"
 #include "Core/GuardedGroup.h"
@@ -80,7 +80,7 @@ json Decal::Serialize() const
 
 void Decal::ReadSettings(const json& record)
 {
-    if (RecordComponent::OwnFields(record) == json::object())
+    if (IsPlaceholderEntry(record))
     {
         // What the placeholder component saved: a freshly added decal.
         ResetSettings();

@@ -1,6 +1,6 @@
 #include "Components/GUIObject.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/FileDialog.h"
 #include "Core/GuardedGroup.h"
@@ -145,7 +145,7 @@ json GUIObject::Serialize() const
 void GUIObject::Deserialize(const json& record)
 {
     // What a component added in the engine saved before GUI objects existed.
-    if (const json own = RecordComponent::OwnFields(record); own.is_object() && own.empty())
+    if (IsPlaceholderEntry(record))
         return Initialize();
     ReadGuardedGroup(
         [&] {

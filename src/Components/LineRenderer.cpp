@@ -1,6 +1,6 @@
 #include "Components/LineRenderer.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/GuardedGroup.h"
 #include "Core/JsonRead.h"
@@ -94,7 +94,7 @@ json LineRenderer::Serialize() const
 
 void LineRenderer::ReadSettings(const json& record)
 {
-    if (RecordComponent::OwnFields(record) == json::object())
+    if (IsPlaceholderEntry(record))
     {
         // What the placeholder component saved: a freshly added line.
         ResetSettings();

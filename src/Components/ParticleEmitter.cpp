@@ -1,7 +1,7 @@
 #include "Components/ParticleEmitter.h"
 
 #include "Components/Camera.h"
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/Assert.h"
 #include "Core/BuildKind.h"
@@ -429,7 +429,7 @@ void ParticleEmitter::ReadSettings(const json& r)
     m_pending.Clear();
     m_cameraLists.clear();
     m_accumulator = 0.0f;
-    if (RecordComponent::OwnFields(r) == json::object())
+    if (IsPlaceholderEntry(r))
         return ResetSettings();
 
     m_type = static_cast<EMITTER_TYPE>(ReadValue<int>(r, "PEEmitterType"));

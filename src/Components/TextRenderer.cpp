@@ -1,6 +1,6 @@
 #include "Components/TextRenderer.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/GuardedGroup.h"
 #include "Core/JsonRead.h"
@@ -91,7 +91,7 @@ json TextRenderer::Serialize() const
 void TextRenderer::Deserialize(const json& record)
 {
     // What a component added in the engine saved before text rendering existed.
-    if (const json own = RecordComponent::OwnFields(record); own.is_object() && own.empty())
+    if (IsPlaceholderEntry(record))
         return Initialize();
     m_text = ReadValue<std::string>(record, "TRText");
     m_colour.x = ReadFloat(record, "TRRed");

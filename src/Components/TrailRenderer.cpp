@@ -1,6 +1,6 @@
 #include "Components/TrailRenderer.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Components/Transform.h"
 #include "Core/GuardedGroup.h"
 #include "Core/JsonRead.h"
@@ -87,7 +87,7 @@ json TrailRenderer::Serialize() const
 void TrailRenderer::Deserialize(const json& record)
 {
     m_points.clear();
-    if (RecordComponent::OwnFields(record) == json::object())
+    if (IsPlaceholderEntry(record))
     {
         // What the placeholder component saved: a freshly added trail.
         ResetSettings();
