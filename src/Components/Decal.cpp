@@ -47,25 +47,17 @@ void Decal::ResetSettings()
 void Decal::Destroy()
 {
     StopListening();
-    m_listener.Clear();
     m_pending.Clear();
 }
 
 void Decal::Listen(GameObject* owner)
 {
-    EventManager* own = owner ? owner->GetEventManager() : nullptr;
-    if (!own || own == m_listening)
-        return;
-    StopListening();
-    m_listener.Register(own, this, &Decal::HandleResourceReadyEvent);
-    m_listening = own;
+    m_ready.Listen(owner, this, &Decal::HandleResourceReadyEvent);
 }
 
 void Decal::StopListening()
 {
-    if (m_listening)
-        m_listening->DeregisterListener(&m_listener);
-    m_listening = nullptr;
+    m_ready.Stop();
 }
 
 json Decal::Serialize() const

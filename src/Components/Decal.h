@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Component.h"
+#include "Components/ReadyListener.h"
 #include "System/Event/EventListener.h"
 #include "System/Graphics/PendingNames.h"
 #include "System/Math/Vec4.h"
@@ -79,8 +80,7 @@ private:
     unsigned m_textureId = 0;
     std::string m_textureName;
     Graphics* m_graphics = nullptr;
-    EventListener m_listener;
-    EventManager* m_listening = nullptr;
+    ReadyListener m_ready; // on the owner's manager, once
     PendingNames m_pending;
 };
 }

@@ -57,20 +57,12 @@ void LineRenderer::DeleteBuffers()
 
 void LineRenderer::Subscribe(GameObject* owner)
 {
-    EventManager* own = owner ? owner->GetEventManager() : nullptr;
-    // Once per manager: every registration would deliver each ready event once more.
-    if (!own || own == m_ownerEvents)
-        return;
-    Unsubscribe();
-    m_listener.Register(own, this, &LineRenderer::HandleResourceReadyEvent);
-    m_ownerEvents = own;
+    m_ready.Listen(owner, this, &LineRenderer::HandleResourceReadyEvent);
 }
 
 void LineRenderer::Unsubscribe()
 {
-    if (m_ownerEvents)
-        m_ownerEvents->DeregisterListener(&m_listener);
-    m_ownerEvents = nullptr;
+    m_ready.Stop();
 }
 
 void LineRenderer::SetTexture(const Texture* texture)

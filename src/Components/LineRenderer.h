@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Component.h"
+#include "Components/ReadyListener.h"
 #include "System/Event/EventListener.h"
 #include "System/Graphics/PendingNames.h"
 #include "System/Math/Vec2.h"
@@ -106,8 +107,7 @@ private:
     unsigned m_vertexArray = 0;
     Graphics* m_graphics = nullptr;
     PendingNames m_pending;
-    EventListener m_listener;
-    EventManager* m_ownerEvents = nullptr;
+    ReadyListener m_ready; // on the owner's manager, once
     unsigned m_renders = 0;
 };
 }

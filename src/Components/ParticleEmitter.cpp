@@ -174,22 +174,12 @@ void ParticleEmitter::ClearParticles()
 
 void ParticleEmitter::Subscribe(GameObject* owner)
 {
-    if (!owner)
-        return;
-    EventManager* own = owner->GetEventManager();
-    if (own == m_ownerEvents)
-        return;
-    if (m_ownerEvents)
-        m_ownerEvents->DeregisterListener(&m_listener);
-    m_listener.Register(own, this, &ParticleEmitter::HandleResourceReadyEvent);
-    m_ownerEvents = own;
+    m_ready.Listen(owner, this, &ParticleEmitter::HandleResourceReadyEvent);
 }
 
 void ParticleEmitter::Unsubscribe()
 {
-    if (m_ownerEvents)
-        m_ownerEvents->DeregisterListener(&m_listener);
-    m_ownerEvents = nullptr;
+    m_ready.Stop();
 }
 
 // ---------------------------------------------------------------------------------------

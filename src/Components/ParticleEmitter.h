@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Component.h"
+#include "Components/ReadyListener.h"
 #include "Components/Particle.h"
 #include "System/Event/EventListener.h"
 #include "System/Graphics/PendingNames.h"
@@ -256,8 +257,7 @@ private:
 
     Graphics* m_graphics = nullptr;
     PendingNames m_pending;
-    EventListener m_listener;
-    EventManager* m_ownerEvents = nullptr;
+    ReadyListener m_ready; // on the owner's manager, once
 
     CameraLists m_cameraLists;
     std::vector<CameraView> m_cameras; // this update's, kept for its capacity
