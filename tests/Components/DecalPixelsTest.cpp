@@ -125,16 +125,15 @@ TEST_P(DecalPixels, ADecalLandsOnlyInsideItsBoxAndOnlyOnReceivers)
     Frame();
     EXPECT_EQ(box->GetReferenceCount(), references) << "each draw gives back the reference it took";
 
-    // The renderer's loading decides whether it receives decals.
-    const bool receives = receiver->GetIfCastDecals();
+    ASSERT_TRUE(receiver->GetIfCastDecals()) << "the receiver's record sets CastDecals";
     const Rgb splat = Presented(Vec3(20 / 255.0f * tint.x, 220 / 255.0f * tint.y, 20 / 255.0f * tint.z));
-    ExpectRgb(Scene(U(-1.5f), V(3.5f)), receives ? splat : wallA, "inside the box, on the receiver");
+    ExpectRgb(Scene(U(-1.5f), V(3.5f)), splat, "inside the box, on the receiver");
     ExpectRgb(Scene(U(1.5f), V(3.5f)), wallB, "inside the box, on a renderer that receives none");
     ExpectRgb(Scene(U(-1.5f), V(3.5f + half + 0.6f)), wallA, "above the box");
     ExpectRgb(Scene(U(-half - 0.6f), V(3.5f)), wallA, "left of the box");
     // The cut-out decal: texture x runs along the box's x, from -half to +half.
     const Rgb opaque = Presented(Vec3(20 / 255.0f, 220 / 255.0f, 20 / 255.0f));
-    ExpectRgb(Scene(U(-5 - half / 2), V(-3.5f)), receives ? opaque : wallA, "a texel above the threshold");
+    ExpectRgb(Scene(U(-5 - half / 2), V(-3.5f)), opaque, "a texel above the threshold");
     ExpectRgb(Scene(U(-5 + half / 2), V(-3.5f)), wallA, "a texel at or below the threshold");
 }
 
