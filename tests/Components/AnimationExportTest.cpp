@@ -6,6 +6,7 @@
 
 #include "Support/FactoryFixture.h"
 #include "Support/GlContext.h"
+#include "Support/LevelExportWorld.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ResourceHarness.h"
 #include "Support/TempDirectory.h"
@@ -20,16 +21,8 @@ using namespace OrvaneTest;
 TEST(AnimationExport, ModelsAreListedOnceSortedWithoutTheMissing)
 {
     ASSERT_GL_CONTEXT();
-    TempDirectory folder{true};
-    folder.MakeFolder("Archetypes");
-    folder.MakeFolder("Levels");
-    World world;
-    ResourceHarness resources;
-    world.factory.SetGraphicsSystem(&resources.graphics);
-    world.factory.SetResourceManager(&resources.manager);
-    Level level;
-    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
+    LevelExportWorld scene;
+    auto& [folder, world, resources, level] = scene;
     for (const char* file : {"b.fbx", "a.fbx", "c.fbx"})
         ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
     Model* b = resources.Load<Model>("Assets\\b.fbx");

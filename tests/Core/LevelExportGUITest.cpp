@@ -8,6 +8,7 @@
 
 #include "Support/FactoryFixture.h"
 #include "Support/GlContext.h"
+#include "Support/LevelExportWorld.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ResourceHarness.h"
 #include "Support/TempDirectory.h"
@@ -25,18 +26,10 @@ using namespace OrvaneTest;
 TEST(LevelExportOfGUI, NamesTexturesAndFontsOnceSortedWithoutNulls)
 {
     ASSERT_GL_CONTEXT(); // textures and fonts finish into GL objects
-    TempDirectory folder{true};
-    folder.MakeFolder("Archetypes");
-    folder.MakeFolder("Levels");
+    LevelExportWorld scene;
+    auto& [folder, world, resources, level] = scene;
     for (const char* file : {"b.png", "a.png", "z.ttf", "m.ttf", "arch.png"})
         ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
-    World world;
-    ResourceHarness resources;
-    world.factory.SetGraphicsSystem(&resources.graphics);
-    world.factory.SetResourceManager(&resources.manager);
-    Level level;
-    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
     for (const char* file : {"b.png", "a.png", "arch.png"})
         ASSERT_NE(resources.Load<Texture>(std::string("Assets\\") + file), nullptr);
     for (const char* file : {"z.ttf", "m.ttf"})

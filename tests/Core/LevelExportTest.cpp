@@ -15,6 +15,7 @@
 #include "Support/AudioWorld.h"
 #include "Support/FactoryFixture.h"
 #include "Support/GlContext.h"
+#include "Support/LevelExportWorld.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ResourceHarness.h"
 #include "Support/TempDirectory.h"
@@ -205,18 +206,10 @@ TEST(LevelExportOfScripts, NamesWhatExposedVariablesHold)
 TEST(LevelExportOfDecals, NamesTheirTexturesOnceSorted)
 {
     ASSERT_GL_CONTEXT();
-    TempDirectory folder{true};
-    folder.MakeFolder("Archetypes");
-    folder.MakeFolder("Levels");
+    LevelExportWorld scene;
+    auto& [folder, world, resources, level] = scene;
     for (const char* file : {"scorch.png", "moss.png", "arrow.png"})
         ASSERT_TRUE(WriteResourceFile(folder.Path() / "Assets" / file)) << file;
-    World world;
-    ResourceHarness resources;
-    world.factory.SetGraphicsSystem(&resources.graphics);
-    world.factory.SetResourceManager(&resources.manager);
-    Level level;
-    level.SetupLevel(nullptr, &resources.manager, &world.factory, nullptr, &resources.graphics, nullptr, nullptr,
-                     nullptr, nullptr, nullptr);
     for (const char* file : {"scorch.png", "moss.png", "arrow.png"})
         ASSERT_NE(resources.Load<Texture>(std::string("Assets\\") + file), nullptr) << file;
 
