@@ -210,7 +210,9 @@ void Animation::Update(float dt)
     // NaN tells BoneTransform there is nothing to mix: a blend state with no clip length.
     const float timeB = m_blend.HasExtent() ? m_blend.PoseTime() : std::numeric_limits<float>::quiet_NaN();
 
-    const std::vector<std::string> names = m_model->GetMeshList();
+    // Read in place: the names are fixed once the model is ready, and a pose pass allocates
+    // nothing before its first bone transform.
+    const std::vector<std::string>& names = m_model->GetMeshList();
     const std::size_t n = std::min(m_meshes.size(), names.size());
     m_poses.clear();
     try

@@ -14,14 +14,6 @@ using namespace OrvaneTest;
 
 namespace
 {
-std::vector<std::vector<float>> Flat(const std::vector<Mat4x4>& matrices)
-{
-    std::vector<std::vector<float>> out;
-    for (const Mat4x4& m : matrices)
-        out.push_back(Floats(m));
-    return out;
-}
-
 // The skinned model loaded through a resource manager, on an object whose children are
 // named after its meshes: "Body" with a renderer, "FloorCol" without one.
 class AnimationPose : public FactoryFixture

@@ -54,7 +54,7 @@ public:
     // Looked up once, by the first call; meshes not loaded by then stay null.
     const std::vector<Mesh*>& GetMesh();
     const Mesh* GetMeshByName(const std::string& name) const;
-    std::vector<std::string> GetMeshList() const { return m_meshNames; }
+    const std::vector<std::string>& GetMeshList() const { return m_meshNames; }
     unsigned GetNumMeshes() const { return static_cast<unsigned>(m_meshes.size()); }
     bool HasAnimations() const { return m_hasAnimations; }
     const Mat4x4& GetGlobalInverse() const { return m_globalInverse; }

@@ -49,4 +49,13 @@ inline std::vector<float> Floats(const OrvaneEngine::Mat4x4& m)
 {
     return std::vector<float>(m.m, m.m + 16);
 }
+
+// Bone matrices as comparable rows of floats.
+inline std::vector<std::vector<float>> Flat(const std::vector<OrvaneEngine::Mat4x4>& matrices)
+{
+    std::vector<std::vector<float>> out;
+    for (const OrvaneEngine::Mat4x4& m : matrices)
+        out.push_back(Floats(m));
+    return out;
+}
 }
