@@ -1,5 +1,6 @@
 #include "Core/Orvane.h"
 
+#include "Core/BuildKind.h"
 #include "Core/OEGORef.h"
 #include "Core/UserFolder.h"
 #include "Core/Window.h"
@@ -23,6 +24,11 @@ namespace OrvaneEngine
 {
 Orvane::Orvane(Window* window) : m_window(window)
 {
+    if (!IsGameBuild())
+        return;
+    // The configuration decides the window's size before the window exists.
+    CreateSaveFolders();
+    LoadConfigFile();
 }
 
 Orvane::~Orvane()

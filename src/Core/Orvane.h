@@ -51,6 +51,7 @@ public:
     // The title the window gets and the save folder is named after.
     static inline const std::string kGameTitle = "Molvy Trask!";
 
+    // The game program builds its save folder and reads its configuration here.
     explicit Orvane(Window* window);
     // Terminates an engine the host left running, so no worker or loader outlives it.
     ~Orvane() override;
@@ -82,14 +83,16 @@ public:
     void SaveConfig(EngineSetup const& setup);
     void SaveConfigExported();
     json& GetConfigData() { return m_config; }
+    // False while no configuration has been read.
     bool GetFullScreen() const;
     void SetResolution(short width, short height);
     void SerializeSystems() const;
     void SaveSystemExpored();
     void DeserializeSystem();
 
-    void Quit() {}
-    void SetFullScreen(bool) {}
+    // Real only in the game program; the library's are empty.
+    void Quit();
+    void SetFullScreen(bool fullScreen);
     void SetIfLoadLevelAysnc(bool value);
     bool IfLoadLevelAsync() const { return m_asyncLevelLoad; }
     bool IfSwapPending() const { return m_swapPending; }
@@ -169,6 +172,9 @@ private:
     template <typename T>
     void CreateSystem(T*& cached);
     void CreateSaveFolders();
+    // The game program's configuration: the player's copy, else the shipped one, else
+    // the defaults.
+    void LoadConfigFile();
     json MakeSystemsDocument() const;
     // Spins until the end-of-frame garbage collection and collision refresh have finished.
     void WaitForFrameTasks();

@@ -1,8 +1,10 @@
 // The configuration and per-system settings files.
+#include "Core/BuildKind.h"
 #include "Core/JsonFile.h"
 #include "Core/Orvane.h"
 #include "Core/SettingsEntry.h"
 #include "Core/Window.h"
+#include "Game/GameConfig.h"
 #include "Platform/PlatformFile.h"
 #include "Platform/PlatformPath.h"
 
@@ -81,6 +83,43 @@ void Orvane::SaveConfig(EngineSetup const& setup)
     document["BGMVolume"] = static_cast<double>(setup.m_bgmVolume);
     document["SFXVolume"] = static_cast<double>(setup.m_sfxVolume);
     WriteConfig(kDataFolder, document);
+}
+
+void Orvane::LoadConfigFile()
+{
+    const std::string player = m_saveFolder + kDataFolder + kConfigFile;
+    LoadedConfig loaded = ReadConfigSources(player, kDataFolder + kConfigFile);
+    // Whatever writes over a copy that did not read keeps it beside first.
+    if (loaded.playerBroken)
+        m_unreadFiles.insert(player);
+    if (loaded.source == ConfigSource::Defaults)
+        return;
+    const GameConfig& config = loaded.config;
+    m_gsm.SetGameName(config.gameName);
+    m_gsm.LoadLevel(config.startLevelName);
+    if (m_window)
+        m_window->SetResolution(config.width, config.height, config.fullScreen);
+    m_config = std::move(loaded.document);
+    // Later changes go to the player's copy only.
+    if (loaded.source == ConfigSource::Shipped)
+        SaveConfigExported();
+}
+
+void Orvane::SetFullScreen(bool fullScreen)
+{
+    if (!IsGameBuild())
+        return;
+    m_window->SetResolution(m_window->GetWidth(), m_window->GetHeight(), fullScreen);
+    if (!m_config.is_object())
+        m_config = json::object();
+    m_config["FullScreen"] = fullScreen;
+    SaveConfigExported();
+}
+
+void Orvane::Quit()
+{
+    if (IsGameBuild())
+        m_gsm.QuitGame();
 }
 
 void Orvane::SaveConfigExported()

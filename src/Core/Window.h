@@ -44,6 +44,7 @@ public:
     OrvaneEngine::EventManager* GetEventManager() { return &m_eventManager; }
 
     void SetResolution(short width, short height, bool fullScreen);
+    bool IsFullScreen() const { return m_fullScreen; }
     short GetWidth() { return m_width; }
     short GetHeight() { return m_height; }
     OrvaneEngine::Vec2 GetClientSize();

@@ -1,5 +1,6 @@
 #include "System/Graphics/Model.h"
 
+#include "Core/BuildKind.h"
 #include "Core/FileBytes.h"
 #include "Core/FileDialog.h"
 #include "Platform/PlatformPath.h"
@@ -52,6 +53,11 @@ void Model::Clear()
 
 void Model::Load(const std::string& path)
 {
+    if (IsGameBuild())
+    {
+        LoadGameBuild(path);
+        return;
+    }
     const std::size_t dot = path.find_last_of('.');
     const std::string extension = dot == std::string::npos ? path : path.substr(dot + 1);
     if (extension == "FBX" || extension == "fbx")
@@ -69,6 +75,20 @@ void Model::Load(const std::string& path)
         return;
     }
     std::cout << "Model Loading Error... Extension Not SUpported" << std::endl;
+}
+
+void Model::LoadGameBuild(const std::string& path)
+{
+    // The game ships only the engine's own files: whatever the level names, the file of
+    // the same base name beside it is read, under the name the level gave.
+    // Split as the resource manager names resources, so the model is found under its name.
+    const auto [folder, name] = FileDialog::SplitFile(path);
+    const std::string base = name.substr(0, name.find_last_of('.'));
+    SetName(name);
+    // An empty model has no ticks to time clips by.
+    if (ReadNotFBX(folder + base + ".notfbx"))
+        ReadClipFile(folder + base + ".txt", m_animation.ticksPerSecond);
+    SetName(name);
 }
 
 void Model::Import(const std::string& path)
@@ -131,12 +151,13 @@ void Model::Import(const std::string& path)
 void Model::ReadClipFile(const std::string& path, double ticksPerSecond)
 {
     const std::size_t dot = path.find_last_of('.');
+    const std::string clipPath = path.substr(0, dot) + ".txt";
     std::string text;
-    if (!ReadFileBytes(path.substr(0, dot) + ".txt", text))
+    if (!ReadFileBytes(clipPath, text))
         return;
     std::istringstream lines(text);
     std::string line;
-    while (std::getline(lines, line))
+    for (unsigned number = 1; std::getline(lines, line); ++number)
     {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -148,11 +169,15 @@ void Model::ReadClipFile(const std::string& path, double ticksPerSecond)
         // A line that does not read, or ends before it starts, names no clip.
         if (dash == std::string::npos || space == std::string::npos || space < dash ||
             !ParseUnsigned(line.substr(0, dash), start) ||
-            !ParseUnsigned(line.substr(dash + 1, space - dash), end) || end < start)
+            !ParseUnsigned(line.substr(dash + 1, space - dash), end) || end < start ||
+            lastSpace + 1 == line.size())
+        {
+            if (!line.empty())
+                std::cout << "Model Loading Error... " << clipPath << " line " << number
+                          << " is not \"start-end name\"; skipped" << std::endl;
             continue;
+        }
         const std::string name = line.substr(lastSpace + 1);
-        if (name.empty())
-            continue;
         const unsigned frames = end - start;
         m_animation.clips.emplace(name, AnimationData(name, start, frames, frames / ticksPerSecond, ticksPerSecond));
     }

@@ -40,7 +40,8 @@ public:
     explicit Model(const std::string&) {}
     explicit Model(const char*) {}
 
-    // By extension: "FBX"/"fbx" imports, "notfbx" reads the engine's format.
+    // By extension: "FBX"/"fbx" imports, "notfbx" reads the engine's format. The game
+    // program reads the ".notfbx" beside any path.
     void Load(const std::string& path) override;
     void Unload() override {}
 
@@ -72,6 +73,7 @@ private:
     using Pending = std::vector<Mesh>;
 
     void Import(const std::string& path);
+    void LoadGameBuild(const std::string& path);
     // False, with the model left empty, when the file is missing or has a fault.
     bool ReadNotFBX(const std::string& path);
     // "start-end name" lines of model path's ".txt"; lines that do not read are skipped.

@@ -1,6 +1,7 @@
 #include "System/Graphics/SoilImage.h"
 
 #include "Platform/PlatformPath.h"
+#include "Platform/SoilLock.h"
 
 #include <SOIL/SOIL.h>
 
@@ -8,15 +9,6 @@
 
 namespace OrvaneEngine
 {
-namespace
-{
-std::mutex& SoilLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-}
-
 void SoilImage::Free::operator()(unsigned char* pixels) const
 {
     SOIL_free_image_data(pixels);

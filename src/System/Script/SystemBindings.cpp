@@ -4,6 +4,7 @@
 #include "Core/BuildKind.h"
 #include "Core/Orvane.h"
 #include "Core/Window.h"
+#include "Game/GameScriptFunctions.h"
 #include "Platform/LuaBind/LuaBind.h"
 #include "System/Event/LoadingEvents.h"
 #include "System/Graphics/Graphics.h"
@@ -82,20 +83,28 @@ void RegisterSystemBindings(lua_State* L)
         .AddFunction("IfDone", &AsyncOperation::IfDone)
         .AddFunction("Proceed", &AsyncOperation::Proceed);
 
-    // The resolution, full-screen and terminate bodies of the game program come with it;
-    // until then both deliverables run the library's.
+    // Resolution, full screen and terminate act only in the game program.
     LuaBind::GetGlobalNamespace(L)
         .BeginNamespace("System")
         .AddFunction("GetResolution", [] { return ScriptGraphics("System.GetResolution").GetResolution(); })
-        .AddFunction("SetResolution", [](const Vec2&) {})
+        .AddFunction("SetResolution",
+                     [](const Vec2& size) {
+                         if (IsGameBuild())
+                             SetResolutionFromScript(ScriptRoot("System.SetResolution"), size);
+                     })
         .AddFunction("GetSupportedResolution", &SupportedResolutions)
         .AddFunction("LoadLevel", &LoadLevel)
         .AddFunction("LoadLevelAsync", &LoadLevelAsync)
         .AddFunction("RestartLevel", &RestartLevel)
         .AddFunction("Pause", [] { ScriptRoot("System.Pause").Pause(); })
         .AddFunction("Unpause", [] { ScriptRoot("System.Unpause").Unpause(); })
-        .AddFunction("SetFullScreen", [](bool) {})
-        .AddFunction("GetFullScreen", [] { return false; })
+        .AddFunction("SetFullScreen",
+                     [](bool on) {
+                         if (IsGameBuild())
+                             ScriptRoot("System.SetFullScreen").SetFullScreen(on);
+                     })
+        .AddFunction("GetFullScreen",
+                     [] { return IsGameBuild() && ScriptRoot("System.GetFullScreen").GetFullScreen(); })
         .AddFunction("GetIfRangedBasedFog",
                      [] { return ScriptGraphics("System.GetIfRangedBasedFog").GetIfRangedBasedFog(); })
         .AddFunction("GetFogOperator", [] { return ScriptGraphics("System.GetFogOperator").GetFogOperator(); })
@@ -118,7 +127,11 @@ void RegisterSystemBindings(lua_State* L)
         .AddFunction("SetGamma", [](float gamma) { ScriptGraphics("System.SetGamma").SetGamma(gamma); })
         .AddFunction("SaveConfig", [] { ScriptRoot("System.SaveConfig").SaveConfigExported(); })
         .AddFunction("SaveSystem", [] { ScriptRoot("System.SaveSystem").SaveSystemExpored(); })
-        .AddFunction("Terminate", [] {})
+        .AddFunction("Terminate",
+                     [] {
+                         if (IsGameBuild())
+                             ScriptRoot("System.Terminate").Quit();
+                     })
         .AddFunction("Serialize", [] { Scripts("System.Serialize").SerializeData(); })
         .AddFunction("Deserialize", [] { Scripts("System.Deserialize").DeserializeData(); })
         .AddFunction("SortCameras", [] { ScriptGraphics("System.SortCameras").SortCameras(); })

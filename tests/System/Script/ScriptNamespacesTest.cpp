@@ -165,8 +165,10 @@ TEST_P(ScriptGame, WithoutTheEngineEachFunctionIsAScriptError)
                       {"System.SortCameras()", "System.SortCameras: the engine is not running"},
                       {"Physics.RayCast(Math.Vec3(0, 0, 0), Math.Vec3(1, 0, 0), 1)",
                        "Physics.RayCast: the engine is not running"},
-                      {"System.SetResolution(Math.Vec2(1, 1)) System.Terminate()", ""},
                   });
+    // The library's bodies do nothing, so they need no engine; the game program's reach the root.
+    EXPECT_EQ(Run("System.SetResolution(Math.Vec2(1, 1))"), Game() ? "System.SetResolution: the engine is not running" : "");
+    EXPECT_EQ(Run("System.Terminate()"), Game() ? "System.Terminate: the engine is not running" : "");
     // The game program's line does nothing, so it needs no renderer.
     EXPECT_EQ(Run("Debug.Line(Math.Vec3(0, 0, 0), Math.Vec3(1, 1, 1), Math.Vec3(1, 0, 0))"),
               Game() ? "" : "Debug.Line: the engine is not running");
@@ -211,14 +213,17 @@ TEST_P(ScriptSystem, LevelsPauseAndTheLevelOperation)
     }
 }
 
-// Until the game program brings its own bodies, both deliverables run the library's.
+// The game program's resolution, full-screen and terminate bodies: tests/Game/.
 TEST_P(ScriptSystem, DisplaySettingsRunTheLibrarysBodies)
 {
     ::Window& window = *host.window;
     const short width = window.GetWidth();
-    EXPECT_EQ(Run("System.SetResolution(Math.Vec2(640, 480)) System.SetFullScreen(true) System.Terminate()"), "");
-    EXPECT_EQ(window.GetWidth(), width);
-    EXPECT_NE(host.engine->GetGSM().GetNextGameState(), Quit);
+    if (!Game())
+    {
+        EXPECT_EQ(Run("System.SetResolution(Math.Vec2(640, 480)) System.SetFullScreen(true) System.Terminate()"), "");
+        EXPECT_EQ(window.GetWidth(), width);
+        EXPECT_NE(host.engine->GetGSM().GetNextGameState(), Quit);
+    }
     EXPECT_EQ(Text("System.GetFullScreen()"), "false");
     EXPECT_EQ(Text("getmetatable(System.GetSupportedResolution()).__name"), "VectorVec2");
     // The mouse from the window's centre (800 x 600), y up.
