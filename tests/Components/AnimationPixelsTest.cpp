@@ -94,6 +94,10 @@ protected:
 TEST_P(AnimationPixels, ASkinnedMeshIsDrawnWhereItsClipTimePutsIt)
 {
     ASSERT_TRUE(WriteFbx(host.Work() / "Assets" / "Slide.fbx", SlidingSquare()));
+    if (IsGameBuild())
+    {
+        ASSERT_TRUE(WriteGameModel(host.Work() / "Assets" / "Slide.fbx"));
+    }
     host.WriteFile("Assets/Slide.txt", "0-24 Slide\n");
     ResourceManager& resources = host.engine->GetResourceManager();
     resources.LoadAsync<Model>((host.Work() / "Assets" / "Slide.fbx").string());

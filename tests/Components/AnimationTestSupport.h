@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/BuildKind.h"
 #include "System/Graphics/Model.h"
 
 #include "Support/ResourceFixtures.h"
@@ -21,6 +22,8 @@ inline std::filesystem::path WriteClipModel(const std::filesystem::path& folder,
     if (!WriteFbx(file, SkinnedScene()))
         return {};
     WriteBytes(folder / (stem + ".txt"), kClipLines);
+    if (OrvaneEngine::IsGameBuild() && !WriteGameModel(file))
+        return {};
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Orvane.h"
 #include "Core/Window.h"
 
+#include "Support/Occurrences.h"
 #include "Support/ScopedBuildKind.h"
 #include "Support/TempEngineFolders.h"
 
@@ -15,6 +16,7 @@
 #include <sstream>
 
 using namespace OrvaneEngine;
+using OrvaneTest::Occurrences;
 using OrvaneTest::ScopedBuildKind;
 using OrvaneTest::TempEngineFolders;
 namespace fs = std::filesystem;
@@ -76,14 +78,6 @@ struct GameStart
         EXPECT_FALSE(root->GetFullScreen());
     }
 };
-
-long Count(const std::string& text, const std::string& what)
-{
-    long n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 }
 
 TEST(GameConfig, BothCopiesReadOnlyThePlayersAndLeaveTheShippedOneAlone)
@@ -229,7 +223,7 @@ TEST(GameConfig, ABrokenPlayersCopyIsKeptAndReplacedByTheShippedOne)
         start.WritePlayer(bad.text);
         start.Construct();
         const std::string player = start.root->GetSaveFolder() + "Data\\config.sysdat";
-        EXPECT_EQ(Count(start.output, "Fail to read configuration " + player), 1) << bad.what << ": " << start.output;
+        EXPECT_EQ(Occurrences(start.output, "Fail to read configuration " + player), 1) << bad.what << ": " << start.output;
         EXPECT_NE(start.output.find(bad.fault), std::string::npos) << bad.what << ": " << start.output;
         // Nothing of the broken copy applied, all of the shipped one did.
         EXPECT_EQ(start.root->GetGSM().GetGameName(), "Shipped Game") << bad.what;
@@ -248,9 +242,9 @@ TEST(GameConfig, ABrokenShippedCopyGivesTheDefaultsAndWritesNothing)
         GameStart start;
         start.WriteShipped(bad.text);
         start.Construct();
-        EXPECT_EQ(Count(start.output, "Fail to read configuration Data\\config.sysdat"), 1)
+        EXPECT_EQ(Occurrences(start.output, "Fail to read configuration Data\\config.sysdat"), 1)
             << bad.what << ": " << start.output;
-        EXPECT_EQ(Count(start.output, "\n"), 1) << bad.what << ": " << start.output;
+        EXPECT_EQ(Occurrences(start.output, "\n"), 1) << bad.what << ": " << start.output;
         EXPECT_NE(start.output.find(bad.fault), std::string::npos) << bad.what << ": " << start.output;
         start.ExpectDefaults();
         EXPECT_FALSE(fs::exists(start.PlayerCopy())) << bad.what;
@@ -263,7 +257,7 @@ TEST(GameConfig, BothCopiesBrokenGiveTheDefaultsAndTheFirstSaveKeepsThePlayersCo
     start.WriteShipped("[]");
     start.WritePlayer(R"({"GameName": 1})");
     start.Construct();
-    EXPECT_EQ(Count(start.output, "Fail to read configuration "), 2) << start.output;
+    EXPECT_EQ(Occurrences(start.output, "Fail to read configuration "), 2) << start.output;
     start.ExpectDefaults();
     EXPECT_EQ(Read(start.PlayerCopy()), R"({"GameName": 1})") << "nothing replaces it";
 
@@ -280,7 +274,7 @@ TEST(GameConfig, APlayersCopyThatIsAFolderFallsBackToTheShippedOne)
     start.WriteShipped(kShipped);
     fs::create_directories(start.PlayerCopy());
     start.Construct();
-    EXPECT_EQ(Count(start.output, "Fail to read configuration "), 1) << start.output;
+    EXPECT_EQ(Occurrences(start.output, "Fail to read configuration "), 1) << start.output;
     EXPECT_EQ(start.root->GetGSM().GetLevelName(), "Intro.lvl");
 }
 

@@ -1,5 +1,10 @@
 #include "Support/ResourceFixtures.h"
 
+#include "System/Graphics/Model.h"
+
+#include "Support/ResourceHarness.h"
+#include "Support/ScopedBuildKind.h"
+
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 #include <nlohmann/json.hpp>
@@ -308,5 +313,17 @@ bool WriteResourceFile(const std::filesystem::path& path)
     else
         return false;
     return std::filesystem::exists(path);
+}
+
+bool WriteGameModel(const std::filesystem::path& fbx)
+{
+    ScopedBuildKind library(OrvaneEngine::BuildKind::SharedLibrary);
+    ResourceHarness harness;
+    OrvaneEngine::Model* model = harness.Load<OrvaneEngine::Model>(fbx.string());
+    if (model == nullptr)
+        return false;
+    model->ExportAsNotFBX(fbx.parent_path().string() + "/");
+    const bool written = std::filesystem::exists(fbx.parent_path() / (fbx.stem().string() + ".notfbx"));
+    return written;
 }
 }

@@ -82,4 +82,9 @@ std::filesystem::path DejaVuSans();
 // ".wav", ".ttf" (a copy of DejaVuSans) or ".mat" (a material without texture); false for
 // another ending or a file that could not be written.
 bool WriteResourceFile(const std::filesystem::path& path);
+
+// The game program reads the ".notfbx" of a model beside the path a level names: this
+// writes it from the model at fbx (imported as the library does, on this thread's GL
+// context) into the same folder. False when it could not be made.
+bool WriteGameModel(const std::filesystem::path& fbx);
 }

@@ -205,6 +205,10 @@ TEST_P(ScriptRendering, SortCamerasDrawsByRenderOrder)
 TEST_P(ScriptRendering, MeshRendererSettings)
 {
     ASSERT_TRUE(WriteResourceFile(host.Work() / "Assets" / "ship.fbx"));
+    if (Game())
+    {
+        ASSERT_TRUE(WriteGameModel(host.Work() / "Assets" / "ship.fbx"));
+    }
     WriteMaterial(host.Work() / "Materials" / "wall.mat", 0.5f, 4);
     ResourceManager& resources = host.engine->GetResourceManager();
     resources.LoadAsync<Model>("Assets\\ship.fbx");
