@@ -19,9 +19,9 @@ struct Image
     std::vector<std::uint8_t> rgba;
 };
 
-// The entry nearest size x size (that size itself first, then the deepest colours), scaled
-// to size x size when it is not; an entry that does not decode gives way to the next. False
-// when none decodes.
+// The entry nearest size x size (of two as near, the larger, then the deeper colours),
+// scaled to size x size when it is another size; an entry that does not decode gives way to
+// the next. False when none decodes.
 bool Decode(std::string_view bytes, int size, Image& image);
 
 // The icon at an engine path, or null. The caller frees it with Free once no window uses it.
