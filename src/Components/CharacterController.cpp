@@ -52,6 +52,13 @@ void CharacterController::ResetShape()
 void CharacterController::Initialize()
 {
     Reset();
+    // The first update queries before it refreshes: from where the object stands, not
+    // from the origin.
+    if (const Transform* transform = TransformOf(GetOwner()))
+    {
+        m_capsule.center = transform->GetWorldPosition();
+        m_capsule.axis = transform->GetUpVector();
+    }
     Listen(GetOwner());
 }
 
