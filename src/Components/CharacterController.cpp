@@ -98,12 +98,6 @@ void CharacterController::SetSlopeAngle(float degrees)
     m_slopeCosine = SlopeCosine(degrees);
 }
 
-Vec3 CharacterController::Up() const
-{
-    const Transform* transform = TransformOf(const_cast<GameObject*>(GetOwner()));
-    return transform ? transform->GetUpVector() : Vec3(0, 1, 0);
-}
-
 void CharacterController::Update()
 {
     m_grounded = m_groundedThisFrame;

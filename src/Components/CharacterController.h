@@ -73,8 +73,6 @@ private:
     void ReadRecord(const json& record);
     // Lists ListenTransformEdit once on owner's own manager.
     void Listen(GameObject* owner);
-    // The owner's up axis, (0, 1, 0) without a transform.
-    Vec3 Up() const;
 
     float m_slopeAngle = 30.0f;
     Vec3 m_offset;
