@@ -62,16 +62,18 @@ const Camera& Viewed(const Camera& camera, const char* entry)
     return camera;
 }
 
-// The colours both light classes share, in their order.
+// The colours both light classes share, in their order, called on the light itself: they
+// belong to its second base, and a member pointer of that base converted to the light's
+// moves the call to the base's address, where the sanitizer looks for a light and finds none.
 template <class T>
 LuaBind::Class<T> AddLightColours(LuaBind::Class<T> light)
 {
-    return light.AddFunction("SetAmbient", &T::SetAmbient)
-        .AddFunction("SetDiffuse", &T::SetDiffuse)
-        .AddFunction("SetSpecular", &T::SetSpecular)
-        .AddFunction("GetAmbient", &T::GetAmbient)
-        .AddFunction("GetDiffuse", &T::GetDiffuse)
-        .AddFunction("GetSpecular", &T::GetSpecular);
+    return light.AddFunction("SetAmbient", [](T& l, const Vec3& c) { l.SetAmbient(c); })
+        .AddFunction("SetDiffuse", [](T& l, const Vec3& c) { l.SetDiffuse(c); })
+        .AddFunction("SetSpecular", [](T& l, const Vec3& c) { l.SetSpecular(c); })
+        .AddFunction("GetAmbient", [](const T& l) { return l.GetAmbient(); })
+        .AddFunction("GetDiffuse", [](const T& l) { return l.GetDiffuse(); })
+        .AddFunction("GetSpecular", [](const T& l) { return l.GetSpecular(); });
 }
 
 // The one-channel colour setters of emitters, trails and text, in their order.
