@@ -11,6 +11,11 @@ void IntegerExpected(lua_State* L, int index)
     Expected(L, index, "number");
 }
 
+void IntegerOutOfRange(int index)
+{
+    throw ArgumentError(index, "integer out of range");
+}
+
 void NumberExpected(lua_State* L, int index)
 {
     Expected(L, index, "number");

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <concepts>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -19,6 +20,7 @@ namespace Detail
 // instead of raising: they run among live C++ objects. The failures are out
 // of line, the common case inline.
 [[noreturn]] void IntegerExpected(lua_State* L, int index);
+[[noreturn]] void IntegerOutOfRange(int index);
 [[noreturn]] void NumberExpected(lua_State* L, int index);
 const char* CheckString(lua_State* L, int index, size_t* length);
 
@@ -63,7 +65,19 @@ template <class T>
 struct Stack<T>
 {
     static void Push(lua_State* L, T value) { lua_pushinteger(L, static_cast<lua_Integer>(value)); }
-    static T Get(lua_State* L, int index) { return static_cast<T>(Detail::CheckInteger(L, index)); }
+    // A narrower type takes either reading of its bits (-1 and 4294967295 are one 32-bit
+    // value, the id of none); what needs more bits is refused, not cut to a valid value.
+    static T Get(lua_State* L, int index)
+    {
+        const lua_Integer value = Detail::CheckInteger(L, index);
+        if constexpr (sizeof(T) < sizeof(lua_Integer))
+        {
+            if (value < static_cast<lua_Integer>(std::numeric_limits<std::make_signed_t<T>>::min()) ||
+                value > static_cast<lua_Integer>(std::numeric_limits<std::make_unsigned_t<T>>::max()))
+                Detail::IntegerOutOfRange(index);
+        }
+        return static_cast<T>(value);
+    }
 };
 
 template <std::floating_point T>

@@ -98,4 +98,29 @@ TEST_F(LuaBindNamespace, BadArgumentsAreScriptErrorsWithLuasMessages)
         {"Game.Call(1)", "attempt to call a number value"},
     });
 }
+
+// A 32-bit parameter takes either reading of its bits; a value that needs more is refused,
+// where a cut would make a small valid number of it (4294967296 would be 0, the first id).
+TEST_F(LuaBindNamespace, IntegersThatDoNotFitTheirParameterAreRefused)
+{
+    ExpectValues({
+        {"Game.Unsigned(-1)", "4294967295"},
+        {"Game.Unsigned(-2147483648)", "2147483648"},
+        {"Game.Unsigned(0)", "0"},
+        {"Game.Half(4294967295)", "0"},
+        {"Game.Half(-2147483648)", "-1073741824"},
+        {"Game.Half(2147483647)", "1073741823"},
+        {"Game.Short(65535)", "-2"},
+        {"Game.Short(-32768)", "32767"},
+    });
+    ExpectRuns({
+        {"Game.Unsigned(4294967296)", "test:1: bad argument #1 to 'Unsigned' (integer out of range)"},
+        {"Game.Unsigned(-2147483649)", "test:1: bad argument #1 to 'Unsigned' (integer out of range)"},
+        {"Game.Unsigned(math.maxinteger)", "test:1: bad argument #1 to 'Unsigned' (integer out of range)"},
+        {"Game.Half(math.mininteger)", "test:1: bad argument #1 to 'Half' (integer out of range)"},
+        {"Game.Half(2^40)", "test:1: bad argument #1 to 'Half' (integer out of range)"},
+        {"Game.Short(65536)", "test:1: bad argument #1 to 'Short' (integer out of range)"},
+        {"Game.Short(-32769)", "test:1: bad argument #1 to 'Short' (integer out of range)"},
+    });
+}
 } // namespace OrvaneTest

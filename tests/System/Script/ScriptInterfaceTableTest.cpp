@@ -277,40 +277,6 @@ physics: Rigidbody.GetVelocity Rigidbody.GetAngularVelocity Rigidbody.GetAngular
   Rigidbody.SetPositionLockZ CharacterController.SetOffSet CharacterController.SetRadius
   CharacterController.OffSet CharacterController.Radius CharacterController.Move CharacterController.IsGrounded
   Grid.PathFind Grid.IsUpdated Grid.Update
-render-components: Light DirectionLight.SetAmbient DirectionLight.SetDiffuse DirectionLight.SetSpecular
-  DirectionLight.GetAmbient DirectionLight.GetDiffuse DirectionLight.GetSpecular DirectionLight.GetIfCastShadows
-  DirectionLight.SetIfCastShadows PointLight.SetAmbient PointLight.SetDiffuse PointLight.SetSpecular
-  PointLight.GetAmbient PointLight.GetDiffuse PointLight.GetSpecular PointLight.GetIntensity
-  PointLight.SetIntensity MeshRenderer.SetMeshByName MeshRenderer.SetMaterialByName Animation.Play
-  Animation.Blend Animation.BlendWeight Animation.PlayAtFrame Animation.SetCurrentAnimation
-  Animation.SetNextAnimation Animation.BlendNextAnimation
-  Animation.GetCurrentAnimation Animation.EnableLooping Animation.DisableLooping Animation.Stop Animation.Start
-  Animation.Pause Animation.Unpause Animation.GetAnimationTime Animation.UpdateAnimation
-  Animation.GetCurrentFrame Animation.SetAnimationModel Animation.IsPlaying Animation.SetSpeed
-  Animation.GetSpeed TextRenderer.SetText TextRenderer.Text TextRenderer.SetFont TextRenderer.SetFontByName
-  TextRenderer.SetColor TextRenderer.SetRed TextRenderer.SetGreen TextRenderer.SetBlue TextRenderer.SetAlpha
-  TextRenderer.GetColor TextRenderer.GetRed TextRenderer.GetGreen TextRenderer.GetBlue TextRenderer.GetAlpha
-  TextRenderer.Set2D TextRenderer.Get2D GUIObject.SetTexture GUIObject.SetTextureByName GUIObject.GetTexture
-  GUIObject.GetTextureName GUIObject.SetAlpha GUIObject.GetAlpha GUIObject.GetTint GUIObject.SetTint
-  GUIObject.SetText GUIObject.SetFont GUIObject.SetCutout GUIObject.SetCutoutValue GUIObject.GetCutout
-  GUIObject.GetCutoutValue Decal.SetTexture Decal.GetTextureID Decal.SetTint Decal.GetTint Decal.SetCutout
-  Decal.SetCutoutValue Decal.GetCutout Decal.GetCutoutValue
-effects: ParticleEmitter.SetMinVelocity ParticleEmitter.SetMaxVelocity ParticleEmitter.SetSize
-  ParticleEmitter.SetColorF ParticleEmitter.SetColor ParticleEmitter.SetRed ParticleEmitter.SetGreen
-  ParticleEmitter.SetBlue ParticleEmitter.SetAlpha ParticleEmitter.SetMinLifeTime ParticleEmitter.SetMaxLifeTime
-  ParticleEmitter.SetMaxParticles ParticleEmitter.SetEmissionRate ParticleEmitter.SetEmissionType
-  ParticleEmitter.SetTexture ParticleEmitter.GetMaxVelocity ParticleEmitter.GetMinVelocity ParticleEmitter.Size
-  ParticleEmitter.Color ParticleEmitter.MinLifeTime ParticleEmitter.MaxLifeTime ParticleEmitter.MaxParticles
-  ParticleEmitter.EmissionRate ParticleEmitter.EmissionType ParticleEmitter.AddVelocityStep
-  ParticleEmitter.AddSizeStep ParticleEmitter.AddColorStep ParticleEmitter.AddColorStepF
-  ParticleEmitter.ModifyVelocityStep ParticleEmitter.ModifySizeStep ParticleEmitter.ModifyColorStepF
-  ParticleEmitter.ModifyColorStep ParticleEmitter.RemoveVelocityStep ParticleEmitter.RemoveSizeStep
-  ParticleEmitter.RemoveColorStep ParticleEmitter.Play ParticleEmitter.Stop TrailPoint TrailRenderer.SetWidth
-  TrailRenderer.SetRotation TrailRenderer.SetStep TrailRenderer.SetLifeTime TrailRenderer.SetColorF
-  TrailRenderer.SetColor TrailRenderer.SetRed TrailRenderer.SetGreen TrailRenderer.SetBlue TrailRenderer.SetAlpha
-  TrailRenderer.GetWidth TrailRenderer.GetRotation TrailRenderer.GetStep TrailRenderer.GetLifeTime
-  TrailRenderer.GetColor LineRenderer.SetTexture LineRenderer.SetYTile LineRenderer.SetXTile
-  LineRenderer.SetEndPoint LineRenderer.SetTint LineRenderer.GetTint
 )";
 
 struct Line

@@ -59,7 +59,8 @@ TEST(ScriptReference, ListsEachNameOnceWhereItWasFirstRegistered)
         return n;
     };
     EXPECT_EQ(count("\n## `Transform`\n"), 1u) << "registered twice, listed once";
-    EXPECT_EQ(count("| `GetTexture` |"), 1u) << "Resource.GetTexture is registered twice";
+    EXPECT_EQ(count("| `GetTexture` | function |"), 1u) << "Resource.GetTexture is registered twice";
+    EXPECT_EQ(count("| `PlayAtFrame` |"), 1u) << "Animation.PlayAtFrame is registered twice";
     EXPECT_LT(text.find("\n## `GameObject`\n"), text.find("\n## `Math`\n"));
     EXPECT_LT(text.find("\n## `Math.Vec2`\n"), text.find("\n## `Math.Point`\n"));
     EXPECT_NE(text.find("Class, base `Component`.\n"), std::string::npos);

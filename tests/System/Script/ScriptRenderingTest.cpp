@@ -5,13 +5,18 @@
 #include "Support/ResourceFixtures.h"
 
 #include "Components/Camera.h"
+#include "Components/Decal.h"
+#include "Components/GUIObject.h"
 #include "Components/Mesh.h"
 #include "Components/MeshRenderer.h"
+#include "Components/TextRenderer.h"
 #include "Components/Transform.h"
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/Material.h"
+#include "System/Graphics/Font.h"
 #include "System/Graphics/Model.h"
+#include "System/Graphics/Texture.h"
 
 #include <algorithm>
 #include <string>
@@ -269,6 +274,62 @@ TEST_P(ScriptRendering, MeshRendererSettings)
     EXPECT_EQ(Run("local r = object:GetMeshRenderer() r:SetCastShadow(false) r:SetOutline(false)"), "");
     EXPECT_FALSE(renderer.GetIfCastShadows());
     EXPECT_FALSE(renderer.GetIfOutline());
+}
+
+// The by-name entries find what the engine has loaded; a loaded texture reaches a decal
+// with its GL name.
+TEST_P(ScriptRendering, ByNameEntriesBindLoadedResources)
+{
+    const std::filesystem::path art = host.Work() / "Assets";
+    for (const char* file : {"ship.fbx", "rock.png", "serif.ttf"})
+        ASSERT_TRUE(WriteResourceFile(art / file)) << file;
+    WriteMaterial(host.Work() / "Materials" / "wall.mat", 0.5f, 4);
+    ResourceManager& resources = host.engine->GetResourceManager();
+    resources.LoadAsync<Model>("Assets\\ship.fbx");
+    resources.LoadAsync<Texture>("Assets\\rock.png");
+    resources.LoadAsync<Font>("Assets\\serif.ttf");
+    resources.LoadAsync<Material>("Materials\\wall.mat");
+    ASSERT_TRUE(host.PlayUntil([&] { return resources.GetLoadCount() >= 4 && resources.IfAllLoaded(); }));
+    Model* ship = resources.GetResource<Model>("ship.fbx");
+    const Texture* rock = resources.GetResource<Texture>("rock.png");
+    const Font* serif = resources.GetResource<Font>("serif.ttf");
+    const Material* wall = resources.GetResource<Material>("wall.mat");
+    ASSERT_TRUE(ship && rock && serif && wall);
+    ASSERT_FALSE(ship->GetMesh().empty());
+    const Mesh* mesh = ship->GetMesh().front();
+    ASSERT_NE(rock->GetID(), 0u);
+
+    GameObject* object = host.engine->GetGameObjectFactory().CreateGameObject(GFactory::kAnyIndex);
+    object->AddComponent<MeshRenderer>();
+    object->AddComponent<TextRenderer>();
+    object->AddComponent<GUIObject>();
+    object->AddComponent<Decal>();
+    LuaRef::GlobalTable(L).Set("object", object);
+    LuaRef::GlobalTable(L).Set("meshName", mesh->GetName());
+    EXPECT_EQ(Run(R"(
+        object:GetMeshRenderer():SetMeshByName(meshName)
+        object:GetMeshRenderer():SetMaterialByName('wall.mat')
+        object:GetTextRenderer():SetFontByName('serif.ttf')
+        object:GetGUIObject():SetTextureByName('rock.png')
+        object:GetDecal():SetTexture(Resource.GetTexture('rock.png'))
+        assert(object:GetGUIObject():GetTexture():GetName() == object:GetGUIObject():GetTextureName())
+    )"),
+              "");
+    const MeshRenderer& renderer = *object->GetComponent<MeshRenderer>();
+    EXPECT_EQ(renderer.GetMesh(), mesh);
+    EXPECT_EQ(renderer.GetMaterial(), wall);
+    EXPECT_EQ(object->GetComponent<TextRenderer>()->GetFont(), serif);
+    EXPECT_EQ(object->GetComponent<GUIObject>()->GetTexture(), rock);
+    EXPECT_EQ(object->GetComponent<Decal>()->GetTexture(), rock);
+    EXPECT_EQ(Text("object:GetDecal():GetTextureID()"), std::to_string(rock->GetID()));
+
+    // A material that is not loaded changes nothing; a mesh that is not is awaited.
+    EXPECT_EQ(Run("object:GetMeshRenderer():SetMaterialByName('none.mat')"), "");
+    EXPECT_EQ(renderer.GetMaterial(), wall);
+    EXPECT_EQ(Run("object:GetMeshRenderer():SetMeshByName('later.fbx')"), "");
+    EXPECT_EQ(renderer.GetMesh(), nullptr);
+    EXPECT_EQ(renderer.GetModelName(), "later.fbx");
+    host.Ticks(1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ScriptRendering, ::testing::Values(BuildKind::SharedLibrary, BuildKind::GameProgram),
