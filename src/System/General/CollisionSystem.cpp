@@ -4,6 +4,7 @@
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
 #include "Components/CharacterController.h"
+#include "Components/Grid.h"
 #include "Components/Mesh.h"
 #include "Components/MeshCollider.h"
 #include "Components/SphereCollider.h"
@@ -431,6 +432,10 @@ void CollisionSystem::DebugDraw(Graphics* graphics)
     WalkPool<SphereCollider>(m_factory, draw);
     WalkPool<CapsuleCollider>(m_factory, draw);
     WalkPool<MeshCollider>(m_factory, draw);
+    WalkPool<Grid>(m_factory, [graphics](Grid& grid) {
+        if (grid.GetIfEnabled())
+            grid.DebugDraw(graphics);
+    });
     WalkPool<CharacterController>(m_factory, draw);
     const Vec3 contacts(0, 0, 1);
     for (const CollisionManifold& manifold : m_frameManifolds)

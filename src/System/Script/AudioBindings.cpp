@@ -71,7 +71,9 @@ void RegisterAudioBindings(lua_State* L)
         .AddFunction("SetSound", &AudioSource::SetSoundPointer)
         .AddFunction("SetPosition", &AudioSource::SetPosition)
         .AddFunction("GetVolume", &AudioSource::GetVolume);
-    // Its path finding comes with the collision system.
-    global.DeriveClass<Grid, Component>("Grid");
+    global.DeriveClass<Grid, Component>("Grid")
+        .AddFunction("PathFind", &Grid::PathFind)
+        .AddFunction("IsUpdated", &Grid::IsUpdated)
+        .AddFunction("Update", &Grid::Update);
 }
 }

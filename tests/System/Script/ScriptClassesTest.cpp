@@ -13,6 +13,7 @@
 #include "Components/DirectionalLight.h"
 #include "Components/GUIObject.h"
 #include "Components/Grid.h"
+#include "Components/Mesh.h"
 #include "Components/LineRenderer.h"
 #include "Components/MeshRenderer.h"
 #include "Components/ParticleEmitter.h"
@@ -23,6 +24,7 @@
 #include "Components/TrailRenderer.h"
 #include "Components/Transform.h"
 #include "System/Event/CollisionEvents.h"
+#include "System/Graphics/Model.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,6 +146,28 @@ TEST_F(ScriptClasses, ComponentClassesAndTheirBases)
     EXPECT_EQ(Text("child:GetCamera()"), "nil");
     EXPECT_EQ(Run("child:AddCamera() child:GetCamera():SetEnabled(false) child:RemoveCamera()"), "");
     EXPECT_EQ(child->GetComponent<Camera>(), nullptr);
+}
+
+// A grid's path reaches scripts as a VectorVec3, goal first.
+TEST_F(ScriptClasses, GridPathsReachScripts)
+{
+    static Model model;
+    std::vector<Vertex> corners;
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 0, 2), Vec3(0, 0, 2)})
+        corners.push_back({p, Vec3(0, 1, 0), Vec2()});
+    const Mesh floor(model, "Floor", corners, {}, {}, {}, {}, {}, Mat4x4(), AABB());
+    object->AddComponent<MeshRenderer>();
+    object->GetComponent<MeshRenderer>()->SetMesh(&floor);
+    object->AddComponent<Grid>();
+    object->GetComponent<Grid>()->Deserialize(json{{"Grid_X", 4}, {"Grid_Z", 1}, {"Tag", ""}});
+    EXPECT_EQ(Run(R"(
+        local grid = object:GetGrid()
+        grid:Update()
+        assert(not grid:IsUpdated())
+        local path = grid:PathFind(Math.Vec3(0, 0, 1), Math.Vec3(4, 0, 1))
+        assert(getmetatable(path).__name == 'VectorVec3' and path:Size() == 4)
+    )"),
+              "");
 }
 
 TEST_F(ScriptClasses, CameraReadsItsViewingParameters)

@@ -276,7 +276,6 @@ physics: Rigidbody.GetVelocity Rigidbody.GetAngularVelocity Rigidbody.GetAngular
   Rigidbody.SetRotationLockY Rigidbody.SetRotationLockZ Rigidbody.SetPositionLockX Rigidbody.SetPositionLockY
   Rigidbody.SetPositionLockZ CharacterController.SetOffSet CharacterController.SetRadius
   CharacterController.OffSet CharacterController.Radius CharacterController.Move CharacterController.IsGrounded
-  Grid.PathFind Grid.IsUpdated Grid.Update
 )";
 
 struct Line
