@@ -229,7 +229,7 @@ void Rigidbody::CalculateMass()
     if (const SphereCollider* sphere = owner->GetComponent<SphereCollider>())
     {
         const float r = sphere->GetSphere().radius;
-        mass = 1.3333334f * 3.1415927f * r * r * r;
+        mass = 1.3333334f * kPi * r * r * r;
         const float i = 0.4f * mass * r * r;
         m_inertia = Mat3x3(i, 0, 0, 0, i, 0, 0, 0, i);
     }
@@ -246,7 +246,7 @@ void Rigidbody::CalculateMass()
         const float r = capsule->GetCapsule().radius;
         const float d = capsule->GetCapsule().halfLength;
         const float hemispheres = 4.1887903f * r * r * r;
-        const float cylinder = 3.1415927f * r * r * d;
+        const float cylinder = kPi * r * r * d;
         mass = hemispheres + cylinder;
         const float side = hemispheres * (0.4f * r * r + 0.5f * d * d + 0.375f * d * r) +
                            cylinder * (d * d / 12 + 4 * r * r);
