@@ -128,22 +128,16 @@ void PhysicsSystem::ApplyImpulse(CollisionManifold& m)
 
         // Each row stands or falls on its own: a friction row without a direction must not
         // take the normal row with it, or a heavy body sinks through its floor.
-        const Row tangent(s, m.tangent, m.rA[i], m.rB[i]);
-        if (std::fabs(tangent.effectiveMass) >= kDegenerateRow)
-        {
-            const float next =
-                std::clamp(sums.y - tangent.RelativeVelocity(s) / tangent.effectiveMass, -limit, limit);
-            tangent.Apply(s, next - sums.y);
-            sums.y = next;
-        }
-        const Row bitangent(s, m.bitangent, m.rA[i], m.rB[i]);
-        if (std::fabs(bitangent.effectiveMass) >= kDegenerateRow)
-        {
-            const float next =
-                std::clamp(sums.z - bitangent.RelativeVelocity(s) / bitangent.effectiveMass, -limit, limit);
-            bitangent.Apply(s, next - sums.z);
-            sums.z = next;
-        }
+        auto friction = [&](const Vec3& direction, float& sum) {
+            const Row row(s, direction, m.rA[i], m.rB[i]);
+            if (std::fabs(row.effectiveMass) < kDegenerateRow)
+                return;
+            const float next = std::clamp(sum - row.RelativeVelocity(s) / row.effectiveMass, -limit, limit);
+            row.Apply(s, next - sum);
+            sum = next;
+        };
+        friction(m.tangent, sums.y);
+        friction(m.bitangent, sums.z);
         const Row normal(s, c.collisionNormal, m.rA[i], m.rB[i]);
         if (std::fabs(normal.effectiveMass) >= kDegenerateRow)
         {

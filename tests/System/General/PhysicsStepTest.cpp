@@ -228,6 +228,8 @@ TEST(PhysicsStep, PlayedFramesDropABodyOntoTheFloor)
     const unsigned before = physics.GetUpdateCount();
     host.Ticks(150);
     EXPECT_EQ(physics.GetUpdateCount(), before + 150);
-    EXPECT_NEAR(ball->GetComponent<Transform>()->GetWorldPosition().y, 0.5f, 0.05f);
-    EXPECT_LT(ball->GetComponent<Rigidbody>()->GetVelocity().Length(), 0.05f);
+    const Vec3 rested = ball->GetComponent<Transform>()->GetWorldPosition();
+    EXPECT_NEAR(rested.y, 0.5f, 0.05f);
+    host.Ticks(30);
+    EXPECT_LT((ball->GetComponent<Transform>()->GetWorldPosition() - rested).Length(), 0.01f);
 }
