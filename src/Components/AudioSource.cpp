@@ -1,6 +1,6 @@
 #include "Components/AudioSource.h"
 
-#include "Components/RecordComponent.h"
+#include "Components/PlaceholderEntry.h"
 #include "Core/JsonRead.h"
 #include "Platform/Audio/Fmod.h"
 #include "System/Event/EventManager.h"
@@ -123,7 +123,7 @@ json AudioSource::Serialize() const
 
 void AudioSource::ReadSettings(const json& record)
 {
-    if (RecordComponent::OwnFields(record) == json::object())
+    if (IsPlaceholderEntry(record))
     {
         // What the placeholder component saved: a freshly added source.
         ResetSettings();

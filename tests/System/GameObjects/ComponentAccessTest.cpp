@@ -332,45 +332,6 @@ TEST(ComponentAccess, FactoryIsMadeByTheGameProgramsConstructor)
     EXPECT_EQ(OEGORef::pGOFactory, &library);
 }
 
-TEST(ComponentAccess, RecordsOfComponentsWithoutFieldsYetRoundTrip)
-{
-    const json entry = json::parse(R"({"AttachedID": 3, "ID": 7, "Enabled": false, "radius": 2.5,
-                                       "layer": 4, "shape": {"axis": [0, 1, 0]}})");
-    const json own = json::parse(R"({"radius": 2.5, "layer": 4, "shape": {"axis": [0, 1, 0]}})");
-    World w;
-    GameObject* o = w.Create();
-    ComponentTypes::ForEach([&]<typename T>() {
-        if constexpr (std::is_base_of_v<RecordComponent, T>)
-        {
-            SCOPED_TRACE(TypeInfo(typeid(T)).GetTypeName());
-            T* c = w.factory.GetFactory<T>()->Create(o);
-            EXPECT_EQ(c->Serialize(), json::object());
-            c->Deserialize(entry);
-            EXPECT_EQ(c->Serialize(), own);
-            EXPECT_EQ(c->SerializeArchetype(false), own);
-            c->DeserializeArchetype(own);
-            EXPECT_EQ(c->Serialize(), own);
-            c->DeserializeAsync(entry, nullptr);
-            EXPECT_EQ(c->Serialize(), own);
-            // A slot handed out again starts empty.
-            w.factory.GetFactory<T>()->Destroy(c->GetComponentID());
-            EXPECT_EQ(w.factory.GetFactory<T>()->Create(o), c);
-            EXPECT_EQ(c->Serialize(), json::object());
-        }
-    });
-    AudioListener listener;
-    ActionControl actions;
-    listener.Deserialize(entry);
-    actions.Deserialize(entry);
-    EXPECT_TRUE(listener.Serialize().is_null());
-    EXPECT_TRUE(actions.Serialize().is_null());
-    // The script component reads its own keys only; a run-time export carries none.
-    ScriptComponent script;
-    script.Deserialize(entry);
-    EXPECT_TRUE(script.SerializeArchetype(true).is_null());
-    EXPECT_EQ(script.SerializeArchetype(false), json::parse(R"({"Scripts": [], "ExposeVariables": {"Count": 0}})"));
-}
-
 TEST(ComponentAccess, CameraConstructionAndInitialize)
 {
     Camera camera;

@@ -283,6 +283,10 @@ TEST_P(ScriptRendering, ByNameEntriesBindLoadedResources)
     const std::filesystem::path art = host.Work() / "Assets";
     for (const char* file : {"ship.fbx", "rock.png", "serif.ttf"})
         ASSERT_TRUE(WriteResourceFile(art / file)) << file;
+    if (Game())
+    {
+        ASSERT_TRUE(WriteGameModel(art / "ship.fbx"));
+    }
     WriteMaterial(host.Work() / "Materials" / "wall.mat", 0.5f, 4);
     ResourceManager& resources = host.engine->GetResourceManager();
     resources.LoadAsync<Model>("Assets\\ship.fbx");
