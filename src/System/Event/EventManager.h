@@ -73,6 +73,10 @@ private:
     // The pool of T on this manager, made on the first post of T. Under the mutex.
     template <typename T>
     EventHolder<T>& Holder();
+    // A post that finds no slot of this manager in its thread's stock: it refills the stock
+    // under the mutex and copies its event in there.
+    template <typename T>
+    T* QueueRestocking(const T& event, SlotStock<T>& stock);
     void AddEventToQueue(const QueuedEvent& queued) { m_tables->queue.Push(queued); }
     // Another poster holds the mutex: it holds it for a few dozen instructions, so a short
     // spin mostly wins it without the sleep and wake-up of a contended lock.
@@ -132,11 +136,29 @@ T* EventManager::QueueEvent(Args&&... args)
     static_assert(std::is_base_of_v<Event, T>, "only events can be posted");
     // Built before the lock: it needs none, and posts of other threads wait less.
     const T event(std::forward<Args>(args)...);
+    SlotStock<T>& stock = SlotStock<T>::OfThisThread();
+    if (!stock.Serves(this))
+        return QueueRestocking(event, stock);
+    // The slot is this thread's: the copy needs no lock either.
+    EventHolder<T>* holder = stock.Holder();
+    T* slot = EventHolder<T>::Fill(stock.Take(), event);
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        LockPosting(lock);
+    AddEventToQueue({slot, holder});
+    return slot;
+}
+
+template <typename T>
+T* EventManager::QueueRestocking(const T& event, SlotStock<T>& stock)
+{
+    stock.Leave(this);
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         LockPosting(lock);
     EventHolder<T>& holder = Holder<T>();
-    T* slot = holder.Allocate(event);
+    stock.Restock(this, holder);
+    T* slot = EventHolder<T>::Fill(stock.Take(), event);
     AddEventToQueue({slot, &holder});
     return slot;
 }
