@@ -19,7 +19,8 @@ namespace OrvaneEngine
 {
 class EventListener;
 
-// A mailbox of events. Any thread posts (QueueEvent, under the mutex); the main thread
+// A mailbox of events. Any thread posts (QueueEvent: the push under the mutex, so queue order
+// is lock order; the copy into a slot the thread keeps in stock before it); the main thread
 // delivers (Update), registers, deregisters and clears, without locks. Delivery goes by the
 // event's exact dynamic type, to the listeners of that type in registration order.
 class EventManager
@@ -81,6 +82,13 @@ private:
     // Another poster holds the mutex: it holds it for a few dozen instructions, so a short
     // spin mostly wins it without the sleep and wake-up of a contended lock.
     void LockPosting(std::unique_lock<std::mutex>& lock);
+    std::unique_lock<std::mutex> LockForPosting()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            LockPosting(lock);
+        return lock;
+    }
     void Deliver(const QueuedEvent& queued);
     void RegisterListener(unsigned int type, EventListener* listener);
 
@@ -142,9 +150,7 @@ T* EventManager::QueueEvent(Args&&... args)
     // The slot is this thread's: the copy needs no lock either.
     EventHolder<T>* holder = stock.Holder();
     T* slot = EventHolder<T>::Fill(stock.Take(), event);
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        LockPosting(lock);
+    const std::unique_lock<std::mutex> lock = LockForPosting();
     AddEventToQueue({slot, holder});
     return slot;
 }
@@ -153,9 +159,7 @@ template <typename T>
 T* EventManager::QueueRestocking(const T& event, SlotStock<T>& stock)
 {
     stock.Leave(this);
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        LockPosting(lock);
+    const std::unique_lock<std::mutex> lock = LockForPosting();
     EventHolder<T>& holder = Holder<T>();
     stock.Restock(this, holder);
     T* slot = EventHolder<T>::Fill(stock.Take(), event);
