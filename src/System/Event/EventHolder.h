@@ -3,8 +3,14 @@
 #include "Core/Page.h"
 #include "Core/SerialQueue.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace OrvaneEngine
 {
@@ -22,9 +28,20 @@ struct BaseEventHolder
     const unsigned int type; // the event type's index (TypeIndexOf<TypeFamily::Event, T>)
 };
 
+// Free slots that posting threads took from a pool ahead of need and handed back unused,
+// when they moved on to another manager or ended. It outlives the pool, since a thread may
+// hand back after the manager is gone; nobody reads the slots then.
+struct HandedBackSlots
+{
+    std::atomic<bool> poolGone{false};
+    std::atomic<std::size_t> count{0}; // read before the mutex: mostly nothing is here
+    std::mutex mutex;
+    std::vector<void*> slots; // oldest first
+};
+
 // The pool of one event type on one manager: pages of 64 slots that never move and are only
-// added. Allocate runs under the manager's mutex, Release on the delivering thread without
-// it: one side each of the free queue, which needs nothing more.
+// added. Slots are taken under the manager's mutex and released on the delivering thread
+// without it: one side each of the free queue, which needs nothing more.
 template <typename T>
 struct EventHolder : BaseEventHolder
 {
@@ -33,23 +50,50 @@ struct EventHolder : BaseEventHolder
     // Slots released by delivery, in order of release.
     SerialQueue<Slot*> m_freeSlots;
     std::list<Page<T, 64>> m_pages;
+    // Shared with the threads that hold slots of this pool in stock.
+    const std::shared_ptr<HandedBackSlots> m_handedBack = std::make_shared<HandedBackSlots>();
 
     explicit EventHolder(unsigned int eventType) : BaseEventHolder(eventType) { AddPage(); }
+    ~EventHolder() override { m_handedBack->poolGone.store(true, std::memory_order_release); }
 
     // Hands out a slot holding a copy of event.
     T* Allocate(const T& event)
     {
         Slot* slot = nullptr;
+        TakeFree(&slot, 1);
+        return Fill(slot, event);
+    }
+
+    // Under the manager's mutex: up to `wanted` free slots, oldest first. The pool keeps one
+    // unless that one is all it has: it grows when its last free slot is handed out, not
+    // when one is missing, whoever holds slots in stock.
+    unsigned int TakeFree(Slot** out, unsigned int wanted)
+    {
+        unsigned int taken = 0;
         // Nothing free only after an earlier page growth failed; never wait for a release
         // here, the thread that would release may be this one.
-        while (!TryTake(slot))
+        while (!TryTake(out[0]))
             AddPage();
-        // Grow when the last free slot is taken, not when one is missing.
-        if (NothingFree())
+        for (taken = 1; !NothingFree(); ++taken)
+            if (taken == wanted || !TryTake(out[taken]))
+                return taken;
+        if (taken > 1)
+        {
+            // The pool's last slot stays in it, first in line again.
+            std::lock_guard<std::mutex> lock(m_handedBack->mutex);
+            m_handedBack->slots.insert(m_handedBack->slots.begin(), out[--taken]);
+            m_handedBack->count.fetch_add(1, std::memory_order_relaxed);
+        }
+        else
             AddPage();
+        return taken;
+    }
 
-        // Every slot always holds a live T: the old event goes, the new one is copied in,
-        // and a failed copy leaves a default one so the pool's destructor stays sound.
+    // Copies event into a free slot of this pool; needs no lock, the slot is the caller's.
+    // Every slot always holds a live T: the old event goes, the new one is copied in, and a
+    // failed copy leaves a default one so the pool's destructor stays sound.
+    static T* Fill(Slot* slot, const T& event)
+    {
         slot->inUse = true;
         slot->value.~T();
         try
@@ -89,10 +133,19 @@ struct EventHolder : BaseEventHolder
     }
 
 private:
-    // The free slots are the unused tail of the page list (never released yet), then the
-    // released ones; a page is only added when both are empty.
+    // The free slots are those handed back (taken first: they left the front of the line),
+    // the unused tail of the page list (never released yet), then the released ones; a page
+    // is only added when all are empty.
     bool TryTake(Slot*& slot)
     {
+        if (m_handedBack->count.load(std::memory_order_relaxed) != 0)
+        {
+            std::lock_guard<std::mutex> lock(m_handedBack->mutex);
+            slot = static_cast<Slot*>(m_handedBack->slots.front());
+            m_handedBack->slots.erase(m_handedBack->slots.begin());
+            m_handedBack->count.fetch_sub(1, std::memory_order_relaxed);
+            return true;
+        }
         if (m_fresh == m_pages.end())
             return m_freeSlots.TryPop(slot);
         slot = &(*m_fresh)[m_freshNext];
@@ -103,9 +156,87 @@ private:
         }
         return true;
     }
-    bool NothingFree() { return m_fresh == m_pages.end() && m_freeSlots.Empty(); }
+    bool NothingFree()
+    {
+        return m_handedBack->count.load(std::memory_order_relaxed) == 0 && m_fresh == m_pages.end() &&
+               m_freeSlots.Empty();
+    }
 
     typename std::list<Page<T, 64>>::iterator m_fresh = m_pages.end();
     std::size_t m_freshNext = 0;
+};
+
+// A posting thread's free slots of one pool, taken a batch at a time under the manager's
+// mutex: the posts in between copy their event into its slot before taking the mutex, and
+// hold it only for the push. Slots left over when the thread posts to another manager, or
+// ends, go back to their pool.
+template <typename T>
+struct SlotStock
+{
+    using Slot = typename EventHolder<T>::Slot;
+    static constexpr unsigned int kMaxBatch = 16;
+
+    static SlotStock& OfThisThread()
+    {
+        thread_local SlotStock stock;
+        return stock;
+    }
+
+    ~SlotStock() { HandBack(); }
+
+    // Whether a slot of manager's pool is in stock. A manager made where a destroyed one
+    // was is another manager: its pool is not the gone one.
+    bool Serves(const void* manager) const
+    {
+        return m_manager == manager && m_next < m_count && !m_pool->poolGone.load(std::memory_order_acquire);
+    }
+    Slot* Take() { return m_slots[m_next++]; }
+    EventHolder<T>* Holder() const { return m_holder; }
+
+    // Before the mutex of manager, whose pool this stock may not be.
+    void Leave(const void* manager)
+    {
+        if (m_manager == manager && m_pool && !m_pool->poolGone.load(std::memory_order_acquire))
+            return;
+        HandBack();
+        m_batch = 0;
+    }
+
+    // Under the mutex of holder's manager, once Leave made room: each refill of one pool
+    // takes twice the last, so a thread that alternates managers takes one slot at a time
+    // and hands nothing back.
+    void Restock(const void* manager, EventHolder<T>& holder)
+    {
+        if (m_pool != holder.m_handedBack)
+            m_pool = holder.m_handedBack;
+        m_manager = manager;
+        m_holder = &holder;
+        m_batch = std::min(std::max(2 * m_batch, 1u), kMaxBatch);
+        m_next = m_count = 0;
+        m_count = holder.TakeFree(m_slots, m_batch);
+    }
+
+private:
+    void HandBack()
+    {
+        if (m_next < m_count && !m_pool->poolGone.load(std::memory_order_acquire))
+        {
+            std::lock_guard<std::mutex> lock(m_pool->mutex);
+            m_pool->slots.insert(m_pool->slots.end(), m_slots + m_next, m_slots + m_count);
+            m_pool->count.fetch_add(m_count - m_next, std::memory_order_relaxed);
+        }
+        m_pool.reset();
+        m_manager = nullptr;
+        m_holder = nullptr;
+        m_next = m_count = 0;
+    }
+
+    const void* m_manager = nullptr;
+    EventHolder<T>* m_holder = nullptr;
+    std::shared_ptr<HandedBackSlots> m_pool; // keeps the hand-back list of m_holder's pool
+    unsigned int m_next = 0;
+    unsigned int m_count = 0;
+    unsigned int m_batch = 0;
+    Slot* m_slots[kMaxBatch];
 };
 }

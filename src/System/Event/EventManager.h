@@ -19,7 +19,8 @@ namespace OrvaneEngine
 {
 class EventListener;
 
-// A mailbox of events. Any thread posts (QueueEvent, under the mutex); the main thread
+// A mailbox of events. Any thread posts (QueueEvent: the push under the mutex, so queue order
+// is lock order; the copy into a slot the thread keeps in stock before it); the main thread
 // delivers (Update), registers, deregisters and clears, without locks. Delivery goes by the
 // event's exact dynamic type, to the listeners of that type in registration order.
 class EventManager
@@ -73,10 +74,21 @@ private:
     // The pool of T on this manager, made on the first post of T. Under the mutex.
     template <typename T>
     EventHolder<T>& Holder();
+    // A post that finds no slot of this manager in its thread's stock: it refills the stock
+    // under the mutex and copies its event in there.
+    template <typename T>
+    T* QueueRestocking(const T& event, SlotStock<T>& stock);
     void AddEventToQueue(const QueuedEvent& queued) { m_tables->queue.Push(queued); }
     // Another poster holds the mutex: it holds it for a few dozen instructions, so a short
     // spin mostly wins it without the sleep and wake-up of a contended lock.
     void LockPosting(std::unique_lock<std::mutex>& lock);
+    std::unique_lock<std::mutex> LockForPosting()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            LockPosting(lock);
+        return lock;
+    }
     void Deliver(const QueuedEvent& queued);
     void RegisterListener(unsigned int type, EventListener* listener);
 
@@ -132,11 +144,25 @@ T* EventManager::QueueEvent(Args&&... args)
     static_assert(std::is_base_of_v<Event, T>, "only events can be posted");
     // Built before the lock: it needs none, and posts of other threads wait less.
     const T event(std::forward<Args>(args)...);
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        LockPosting(lock);
+    SlotStock<T>& stock = SlotStock<T>::OfThisThread();
+    if (!stock.Serves(this))
+        return QueueRestocking(event, stock);
+    // The slot is this thread's: the copy needs no lock either.
+    EventHolder<T>* holder = stock.Holder();
+    T* slot = EventHolder<T>::Fill(stock.Take(), event);
+    const std::unique_lock<std::mutex> lock = LockForPosting();
+    AddEventToQueue({slot, holder});
+    return slot;
+}
+
+template <typename T>
+T* EventManager::QueueRestocking(const T& event, SlotStock<T>& stock)
+{
+    stock.Leave(this);
+    const std::unique_lock<std::mutex> lock = LockForPosting();
     EventHolder<T>& holder = Holder<T>();
-    T* slot = holder.Allocate(event);
+    stock.Restock(this, holder);
+    T* slot = EventHolder<T>::Fill(stock.Take(), event);
     AddEventToQueue({slot, &holder});
     return slot;
 }

@@ -1,3 +1,4 @@
+#include "System/Event/EventListener.h"
 #include "System/Event/EventManager.h"
 #include "System/Event/GameEvents.h"
 
@@ -5,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace OrvaneEngine;
@@ -170,4 +173,77 @@ TEST(EventPool, CustomEventSlotKeepsItsNameUntilReused)
     manager.Update();
     EXPECT_EQ(event->m_name, "jump");
     EXPECT_FALSE(InUse(event));
+}
+
+namespace
+{
+// Whether every slot lies in the page of first, the page's first slot.
+bool InPageOf(PingEvent* first, const std::vector<PingEvent*>& slots)
+{
+    const std::ptrdiff_t stride = sizeof(Page<PingEvent, kPage>::Data);
+    for (PingEvent* slot : slots)
+    {
+        const std::ptrdiff_t offset = reinterpret_cast<char*>(slot) - reinterpret_cast<char*>(first);
+        if (offset < 0 || offset >= kPage * stride || offset % stride != 0)
+            return false;
+    }
+    return true;
+}
+}
+
+// A thread keeps a few free slots of the last pool it posted to. When it posts elsewhere or
+// ends, they go back: otherwise the pool would grow with fewer than 64 events outstanding.
+TEST(EventPool, SlotsAThreadKeptComeBackWhenItLeaves)
+{
+    struct Case
+    {
+        const char* leave;
+        bool onOtherThread;
+    };
+    for (const Case& c : {Case{"the thread ends", true}, Case{"the thread posts to another manager", false}})
+    {
+        SCOPED_TRACE(c.leave);
+        EventManager manager, other;
+        // Two posts leave a slot in the posting thread's keeping.
+        std::vector<PingEvent*> early;
+        auto postTwo = [&] {
+            early = Post(manager, 2);
+            if (!c.onOtherThread)
+                other.QueueEvent<PingEvent>(0);
+        };
+        if (c.onOtherThread)
+            std::thread(postTwo).join();
+        else
+            postTwo();
+        manager.Update();
+
+        std::vector<PingEvent*> burst = Post(manager, kPage);
+        EXPECT_TRUE(InPageOf(early[0], burst));
+        EXPECT_EQ(std::set<PingEvent*>(burst.begin(), burst.end()).size(), static_cast<std::size_t>(kPage));
+    }
+}
+
+// A manager made where a destroyed one was is another manager: the slots a thread kept of
+// the old pool went with it and are never handed out.
+TEST(EventPool, KeptSlotsOfADestroyedManagerAreNeverUsed)
+{
+    std::optional<EventManager> manager(std::in_place);
+    EventManager* const place = &*manager;
+    Post(*manager, 2);
+    manager.reset();
+    manager.emplace();
+    ASSERT_EQ(&*manager, place);
+
+    int delivered = 0;
+    struct Reader
+    {
+        int* count;
+        void Read(PingEvent*) { ++*count; }
+    } reader{&delivered};
+    EventListener listener;
+    listener.Register(&*manager, &reader, &Reader::Read);
+    std::vector<PingEvent*> fresh = Post(*manager, kPage);
+    EXPECT_TRUE(OnePage(fresh));
+    manager->Update();
+    EXPECT_EQ(delivered, kPage);
 }

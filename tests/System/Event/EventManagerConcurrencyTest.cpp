@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <latch>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,4 +151,70 @@ TEST(EventManagerConcurrency, ManyManagersAtOnce)
     for (int p = 0; p < kProducers; ++p)
         EXPECT_EQ(ownSeen[p], kEach);
     EXPECT_EQ(sharedSeen.load(), kProducers * kEach);
+}
+
+// Producers post bursts of different lengths to a few shared managers in turn, so the free
+// slots each keeps of one pool go back to it while the others post and the main thread
+// delivers: every event still arrives exactly once and in each producer's order.
+TEST(EventManagerConcurrency, BurstsAcrossManagersLoseAndRepeatNothing)
+{
+    constexpr int kManagers = 3;
+    constexpr int kBursts = 600;
+    std::vector<EventManager> managers(kManagers);
+    struct Order
+    {
+        std::vector<std::vector<int>> seen = std::vector<std::vector<int>>(kProducers);
+        int total = 0;
+        void On(StampEvent* e)
+        {
+            seen[e->producer].push_back(e->seq);
+            ++total;
+        }
+    };
+    std::vector<Order> orders(kManagers);
+    std::vector<EventListener> listeners(kManagers);
+    for (int m = 0; m < kManagers; ++m)
+        listeners[m].Register(&managers[m], &orders[m], &Order::On);
+
+    // Bursts of 1 to 7 events, to manager 0, 1, 2, 0, ...; each manager numbers a producer's
+    // events on its own.
+    auto burstLength = [](int p, int b) { return 1 + (p * 3 + b * 5) % 7; };
+    std::vector<int> expected(kManagers, 0);
+    for (int p = 0; p < kProducers; ++p)
+        for (int b = 0; b < kBursts; ++b)
+            expected[b % kManagers] += burstLength(p, b);
+
+    std::latch start(kProducers + 1);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            std::vector<int> next(kManagers, 0);
+            start.arrive_and_wait();
+            for (int b = 0; b < kBursts; ++b)
+                for (int i = 0; i < burstLength(p, b); ++i)
+                    managers[b % kManagers].QueueEvent<StampEvent>(p, next[b % kManagers]++);
+            finished.fetch_add(1);
+        });
+    start.arrive_and_wait();
+    // Deliver while they post; one pass after the last has finished takes the rest.
+    for (bool last = false; !last;)
+    {
+        last = finished.load() == kProducers;
+        for (EventManager& manager : managers)
+            manager.Update();
+    }
+    for (std::thread& t : producers)
+        t.join();
+
+    for (int m = 0; m < kManagers; ++m)
+    {
+        EXPECT_EQ(orders[m].total, expected[m]) << "manager " << m;
+        for (int p = 0; p < kProducers; ++p)
+        {
+            std::vector<int> inOrder(orders[m].seen[p].size());
+            std::iota(inOrder.begin(), inOrder.end(), 0);
+            EXPECT_EQ(orders[m].seen[p], inOrder) << "manager " << m << ", producer " << p;
+        }
+    }
 }
