@@ -14,6 +14,18 @@
 // drift of a box from its start, the lowest top box and "stands" (1 when every column's top is
 // still at its height and no box has moved half its width); for the cloud the bodies sunk
 // below the floor's top and the fastest body at the end.
+#include "Components/BoxCollider.h"
+#include "Components/Rigidbody.h"
+#include "Components/SphereCollider.h"
+#include "Components/Transform.h"
+#include "System/Event/EventListener.h"
+#include "System/Event/EventManager.h"
+#include "System/Event/FrameEvents.h"
+#include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/CollisionSystem.h"
+#include "System/General/PhysicsSystem.h"
+#include "System/Task/TaskScheduler.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,9 +41,7 @@
 #include <btBulletDynamicsCommon.h>
 #pragma GCC diagnostic pop
 
-#include "System/Math/Vec3.h"
-
-using OrvaneEngine::Vec3;
+using namespace OrvaneEngine;
 
 namespace
 {
@@ -236,6 +246,105 @@ struct BulletWorld
     }
 };
 
+// The systems of the physics chain wired as the root wires them; each step is one frame of
+// 0.017 s, from PhysicsSystem::Update until its PhysicsSyncEvent is delivered.
+struct EngineWorld
+{
+    EventManager systemEvents;
+    EventManager transformEvents;
+    GameObjectFactory factory;
+    TaskScheduler scheduler;
+    CollisionSystem collision;
+    PhysicsSystem physics;
+    EventListener listener;
+    std::vector<GameObject*> objects;
+    unsigned synced = 0;
+
+    EngineWorld(const SceneSpec& scene, unsigned workers)
+    {
+        factory.MakeFactories();
+        factory.SetSystemEventManager(&systemEvents);
+        factory.SetTransformEventManager(&transformEvents);
+        factory.SetCollisionSystem(&collision);
+        for (System* system : {static_cast<System*>(&collision), static_cast<System*>(&physics)})
+        {
+            system->SetGameObjectFactory(&factory);
+            system->SetSystemEventManager(&systemEvents);
+            system->SetScheduler(&scheduler);
+        }
+        collision.SetPhysics(physics);
+        physics.SetCollisionSystem(&collision);
+        collision.InitializeSystem();
+        physics.InitializeSystem();
+        listener.Register(&systemEvents, this, &EngineWorld::OnSync);
+
+        for (const BodySpec& b : scene.bodies)
+        {
+            GameObject* o = factory.CreateGameObject(GFactory::kAnyIndex);
+            Transform& t = *o->GetComponent<Transform>();
+            t.SetLocalPosition(b.position);
+            t.SetLocalRotation(b.degrees.x, b.degrees.y, b.degrees.z);
+            t.UpdateMatrix();
+            if (b.sphere)
+            {
+                o->AddComponent<SphereCollider>();
+                o->GetComponent<SphereCollider>()->SetRadius(b.half.x);
+            }
+            else
+            {
+                o->AddComponent<BoxCollider>();
+                o->GetComponent<BoxCollider>()->SetScale(b.half * 2);
+                o->GetComponent<BoxCollider>()->SetStatic(b.fixed);
+            }
+            // After the collider: the body takes its mass from it.
+            if (!b.fixed)
+                o->AddComponent<Rigidbody>();
+            objects.push_back(o);
+        }
+        systemEvents.Update();
+        transformEvents.ClearEvents();
+        scheduler.CreateWorkerThreads(workers);
+    }
+    ~EngineWorld()
+    {
+        scheduler.DrainTasks();
+        scheduler.DestroyThreads();
+        factory.ClearFactory();
+    }
+    EngineWorld(const EngineWorld&) = delete;
+    EngineWorld& operator=(const EngineWorld&) = delete;
+
+    void OnSync(PhysicsSyncEvent*) { ++synced; }
+
+    void Step()
+    {
+        const unsigned before = synced;
+        physics.Update(kStep);
+        while (synced == before)
+            systemEvents.Update();
+        // The step marked the bodies' transforms edited; the frame's factory pass would take them.
+        transformEvents.ClearEvents();
+    }
+
+    Centres Positions() const
+    {
+        Centres at;
+        for (GameObject* o : objects)
+            at.push_back(o->GetComponent<Transform>()->GetWorldPosition());
+        return at;
+    }
+    Centres Velocities() const
+    {
+        Centres v;
+        for (GameObject* o : objects)
+        {
+            const Rigidbody* body = o->GetComponent<Rigidbody>();
+            v.push_back(body ? body->GetVelocity() : Vec3());
+        }
+        return v;
+    }
+};
+
 // Runs the scene's ten seconds per iteration on a fresh World(scene, args...), timing the
 // steps only, then lets report read the last world.
 template <typename World, typename Report, typename... Args>
@@ -268,6 +377,22 @@ const SceneSpec& Cloud()
     static const SceneSpec scene = CloudScene();
     return scene;
 }
+
+void BM_EngineStack(benchmark::State& state)
+{
+    Simulate<EngineWorld>(
+        state, Stack(), [&](const EngineWorld& w) { ReportStack(state, Stack(), w.Positions()); },
+        static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_EngineStack)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_EngineCloud(benchmark::State& state)
+{
+    Simulate<EngineWorld>(
+        state, Cloud(), [&](const EngineWorld& w) { ReportCloud(state, Cloud(), w.Positions(), w.Velocities()); },
+        static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_EngineCloud)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // sleeping 1 is Bullet's default; 0 keeps every body awake, as the engine does.
 void BM_BulletStack(benchmark::State& state)
