@@ -3,6 +3,7 @@
 
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
+#include "Components/CharacterController.h"
 #include "Components/Mesh.h"
 #include "Components/MeshCollider.h"
 #include "Components/SphereCollider.h"
@@ -430,6 +431,7 @@ void CollisionSystem::DebugDraw(Graphics* graphics)
     WalkPool<SphereCollider>(m_factory, draw);
     WalkPool<CapsuleCollider>(m_factory, draw);
     WalkPool<MeshCollider>(m_factory, draw);
+    WalkPool<CharacterController>(m_factory, draw);
     const Vec3 contacts(0, 0, 1);
     for (const CollisionManifold& manifold : m_frameManifolds)
         for (unsigned k = 0; k < manifold.m_collision.contactCount; ++k)
