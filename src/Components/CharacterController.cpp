@@ -98,12 +98,6 @@ void CharacterController::SetSlopeAngle(float degrees)
     m_slopeCosine = SlopeCosine(degrees);
 }
 
-Vec3 CharacterController::Up() const
-{
-    const Transform* transform = TransformOf(const_cast<GameObject*>(GetOwner()));
-    return transform ? transform->GetUpVector() : Vec3(0, 1, 0);
-}
-
 void CharacterController::Update()
 {
     m_grounded = m_groundedThisFrame;
@@ -184,7 +178,8 @@ void CharacterController::MoveCapsule(Vec3 v)
 {
     for (int iteration = 0; iteration < kMaxCapsuleIterations; ++iteration)
     {
-        if (!(v.LengthSqr() > 0.001f))
+        const float lengthSqr = v.LengthSqr();
+        if (!(lengthSqr > 0.001f) || !std::isfinite(lengthSqr))
             return;
         Capsule moved = m_capsule;
         moved.center += v;
@@ -242,13 +237,10 @@ json CharacterController::Serialize() const
     return record;
 }
 
-void CharacterController::ReadRecord(const json& record, GameObject* owner)
+void CharacterController::ReadRecord(const json& record)
 {
     if (IsPlaceholderEntry(record))
-    {
-        Reset();
-        return Listen(owner);
-    }
+        return Reset();
     ReadGuardedGroup(
         [&] {
             const float slope = ReadFloat(record, "mMaxSlopeAngle");
@@ -267,17 +259,20 @@ void CharacterController::ReadRecord(const json& record, GameObject* owner)
     m_collidedSide = m_collidedBottom = m_collidedTop = false;
     m_capsule.radius = 0.5f;
     m_capsule.halfLength = 1.0f;
-    Listen(owner);
 }
 
-void CharacterController::Deserialize(const json& record) { ReadRecord(record, GetOwner()); }
+void CharacterController::Deserialize(const json& record)
+{
+    ReadRecord(record);
+    Listen(GetOwner());
+}
 
 void CharacterController::DeserializeAsync(const json& record, GFactory* objects)
 {
     if (!objects)
         return Deserialize(record);
     GameObject* owner = &objects->at(GetAttachedGOID());
-    ReadRecord(record, nullptr);
+    ReadRecord(record);
     // Managers belong to the main thread: the subscription waits for the swap.
     if (GameObjectFactory* factory = owner->GetGameObjectFactory())
         factory->PostToMainThread([this, owner] { Listen(owner); });

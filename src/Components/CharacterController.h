@@ -24,8 +24,8 @@ public:
     CharacterController(const CharacterController& other);
     CharacterController& operator=(const CharacterController&) = delete;
 
-    // The defaults, layer 0 and not grounded this frame among them, and the owner's
-    // transform edits listened to.
+    // The defaults, layer 0 and not grounded this frame among them, the capsule where the
+    // owner stands, and the owner's transform edits listened to.
     void Initialize() override;
     // Stops listening.
     void Destroy() override;
@@ -69,11 +69,10 @@ private:
     void ResetShape();
     // Every default of Initialize, without the subscription.
     void Reset();
-    void ReadRecord(const json& record, GameObject* owner);
+    // The settings alone; the subscription is the caller's, on the thread that may make it.
+    void ReadRecord(const json& record);
     // Lists ListenTransformEdit once on owner's own manager.
     void Listen(GameObject* owner);
-    // The owner's up axis, (0, 1, 0) without a transform.
-    Vec3 Up() const;
 
     float m_slopeAngle = 30.0f;
     Vec3 m_offset;

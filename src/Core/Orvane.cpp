@@ -94,6 +94,7 @@ bool Orvane::StartEngine(bool console)
     m_input.InitializeSystem();
     m_physics->SetCollisionSystem(m_collision);
     m_physics->SetGraphics(m_graphics);
+    m_collision->SetPhysics(*m_physics);
     m_collision->SetInput(m_input);
     m_graphics->Initialize(*m_window);
     m_factory.SetScriptManager(m_scriptManager);

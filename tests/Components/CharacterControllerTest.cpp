@@ -303,6 +303,31 @@ TEST(CharacterController, TheCapsuleFollowsTheTransformAndItsParentsScale)
                                          " r 0.75 step 12 colour 0 1 0 angle 360 planes 111"}));
 }
 
+// The engine never posts transform edits on an object's own manager; a controller still
+// listens there from its creation and from every load, and stops when removed.
+TEST(CharacterController, HearsTransformEditsOnItsOwnersManager)
+{
+    Walkers w;
+    CharacterController& c = w.Character({0, 0, 0});
+    GameObject* owner = c.GetOwner();
+    Transform& t = TransformOf(owner);
+    auto edit = [&](Vec3 to) {
+        t.SetLocalPosition(to);
+        t.UpdateMatrix();
+        owner->GetEventManager()->QueueEvent<TransformEditEvent>(owner);
+        owner->GetEventManager()->Update();
+        return c.GetCapsule().center;
+    };
+    ExpectNear(edit({3, 0, 0}), Vec3(3, 0, 0));
+    json record = c.Serialize();
+    record["mOffset"] = Vec3(0, 1, 0);
+    c.Deserialize(record);
+    c.Deserialize(record);
+    ExpectNear(edit({4, 0, 0}), Vec3(4, 1, 0));
+    owner->RemoveComponent<CharacterController>();
+    ExpectNear(edit({9, 0, 0}), Vec3(4, 1, 0)); // a removed controller hears nothing
+}
+
 TEST(CharacterController, TheCollisionDebugDrawingShowsEnabledCharacters)
 {
     Walkers w;

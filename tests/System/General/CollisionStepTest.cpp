@@ -253,7 +253,8 @@ TEST(CollisionStep, RigidBodiesAndTheirMeanRestitution)
         auto [a, b] = TouchingBalls(w);
         for (auto [object, record] : {std::pair{a, c.a}, std::pair{b, c.b}})
             if (record)
-                w.Add<Rigidbody>(object).Deserialize(json::parse(record));
+                w.Add<Rigidbody>(object).SetRestitution(
+                    json::parse(record).value("Restitution", Rigidbody::kDefaultRestitution));
         ASSERT_TRUE(w.Step());
         ASSERT_EQ(w.collision.GetFrameCollisions()->size(), 1u);
         const CollisionManifold& m = (*w.collision.GetFrameCollisions())[0];
