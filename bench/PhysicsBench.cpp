@@ -83,7 +83,8 @@ constexpr int kColumns = 10;
 constexpr int kColumnHeight = 10;
 constexpr float kColumnGap = 2.0f;
 
-SceneSpec StackScene()
+// gap: the space left between boxes of a column, so that none starts in contact.
+SceneSpec StackScene(float gap)
 {
     SceneSpec scene;
     scene.bodies.push_back(Floor(50));
@@ -93,7 +94,7 @@ SceneSpec StackScene()
         for (int i = 0; i < kColumnHeight; ++i)
         {
             column.push_back(scene.bodies.size());
-            const Vec3 at(float(c - kColumns / 2) * kColumnGap, kFloorTop + 0.5f + float(i), 0);
+            const Vec3 at(float(c - kColumns / 2) * kColumnGap, kFloorTop + 0.5f + float(i) * (1 + gap), 0);
             scene.bodies.push_back({false, Vec3(0.5f, 0.5f, 0.5f), at, Vec3(), false});
         }
     }
@@ -141,8 +142,10 @@ using Centres = std::vector<Vec3>;
 void ReportStack(benchmark::State& state, const SceneSpec& scene, const Centres& at)
 {
     float drift = 0, lowestTop = 1e30f;
+    int standing = 0;
     for (const auto& column : scene.columns)
     {
+        standing += std::abs(at[column.back()].y - scene.bodies[column.back()].position.y) < 0.1f;
         for (std::size_t i : column)
         {
             const Vec3 d = at[i] - scene.bodies[i].position;
@@ -150,9 +153,10 @@ void ReportStack(benchmark::State& state, const SceneSpec& scene, const Centres&
         }
         lowestTop = std::min(lowestTop, at[column.back()].y);
     }
-    const float standingTop = kFloorTop + float(kColumnHeight) - 0.5f;
+    const float standingTop = scene.bodies[scene.columns[0].back()].position.y;
     state.counters["drift"] = drift;
     state.counters["top_min"] = lowestTop;
+    state.counters["columns_standing"] = standing;
     state.counters["stands"] = drift < 0.5f && std::abs(lowestTop - standingTop) < 0.1f;
 }
 
@@ -367,10 +371,11 @@ void Simulate(benchmark::State& state, const SceneSpec& scene, Report report, Ar
         benchmark::Counter(steps * kStep, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const SceneSpec& Stack()
+// The stack with its boxes touching (gap 0) or 1 mm apart (gap 1).
+const SceneSpec& Stack(benchmark::State& state)
 {
-    static const SceneSpec scene = StackScene();
-    return scene;
+    static const SceneSpec touching = StackScene(0), apart = StackScene(0.001f);
+    return state.range(1) ? apart : touching;
 }
 const SceneSpec& Cloud()
 {
@@ -381,10 +386,10 @@ const SceneSpec& Cloud()
 void BM_EngineStack(benchmark::State& state)
 {
     Simulate<EngineWorld>(
-        state, Stack(), [&](const EngineWorld& w) { ReportStack(state, Stack(), w.Positions()); },
+        state, Stack(state), [&](const EngineWorld& w) { ReportStack(state, Stack(state), w.Positions()); },
         static_cast<unsigned>(state.range(0)));
 }
-BENCHMARK(BM_EngineStack)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_EngineStack)->ArgNames({"workers", "gap_mm"})->ArgsProduct({{4, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_EngineCloud(benchmark::State& state)
 {
@@ -398,10 +403,10 @@ BENCHMARK(BM_EngineCloud)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::k
 void BM_BulletStack(benchmark::State& state)
 {
     Simulate<BulletWorld>(
-        state, Stack(), [&](const BulletWorld& w) { ReportStack(state, Stack(), w.Positions()); },
+        state, Stack(state), [&](const BulletWorld& w) { ReportStack(state, Stack(state), w.Positions()); },
         state.range(0) != 0);
 }
-BENCHMARK(BM_BulletStack)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BulletStack)->ArgNames({"sleeping", "gap_mm"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_BulletCloud(benchmark::State& state)
 {
