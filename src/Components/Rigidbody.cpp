@@ -45,13 +45,18 @@ std::string InertiaKey(int row, int column) { return std::string("Inertia") + kA
 void Rigidbody::Initialize()
 {
     CalculateMass();
+    ResetMotion();
+    m_massPending = false;
+}
+
+void Rigidbody::ResetMotion()
+{
     m_rotationalAxis = Vec3(1, 0, 0);
     m_velocity = Vec3(0, 0, 0);
     m_angular = Vec3(0, 0, 0);
     m_angularSpeed = 0;
     m_gravity = true;
     m_restitution = kDefaultRestitution;
-    m_massPending = false;
 }
 
 void Rigidbody::Destroy()
@@ -82,15 +87,30 @@ json Rigidbody::Serialize() const
     return record;
 }
 
-void Rigidbody::Deserialize(const json& record)
+void Rigidbody::Deserialize(const json& record) { Load(record, false); }
+
+void Rigidbody::DeserializeAsync(const json& record, GFactory* objects) { Load(record, objects != nullptr); }
+
+void Rigidbody::Load(const json& record, bool onLoaderThread)
 {
+    // Saved before bodies had settings of their own: a freshly added body, whose colliders
+    // were loaded before it.
     if (IsPlaceholderEntry(record))
+        return BecomeFresh(onLoaderThread);
+    try
     {
-        // Saved before bodies had settings of their own: a freshly added body, whose
-        // colliders were loaded before it.
-        Destroy();
-        return Initialize();
+        Read(record);
     }
+    catch (const json::exception&)
+    {
+        // The loader reports the entry; the body it leaves is a freshly added one.
+        BecomeFresh(onLoaderThread);
+        throw;
+    }
+}
+
+void Rigidbody::Read(const json& record)
+{
     m_kinematic = ReadValue<bool>(record, "Kinematic");
     m_gravity = ReadValue<bool>(record, "Gravity");
     m_xPosLock = ReadValue<bool>(record, "xPosLock");
@@ -105,27 +125,26 @@ void Rigidbody::Deserialize(const json& record)
         },
         // The locks read before the fault keep their values.
         [&] { m_restitution = kDefaultRestitution; });
-    SetMass(ReadFloat(record, "Mass"));
-    m_velocity = Vec3(0, 0, 0);
+    const float mass = ReadFloat(record, "Mass");
     Mat3x3 inertia;
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             inertia.m[3 * row + column] = ReadFloat(record, InertiaKey(row, column).c_str());
+    SetMass(mass);
+    m_velocity = Vec3(0, 0, 0);
     m_inertia = inertia;
     m_worldInertia = inertia;
     m_inverseInertia = IsMovable() ? InverseOrZero(inertia) : kZero;
 }
 
-void Rigidbody::DeserializeAsync(const json& record, GFactory* objects)
+void Rigidbody::BecomeFresh(bool massLater)
 {
-    if (!objects || !IsPlaceholderEntry(record))
-        return Deserialize(record);
-    // The owner's transform resolves its parent in the pools in use, which the loader
-    // thread is not reading: the mass waits until the level is swapped in.
     Destroy();
-    m_rotationalAxis = Vec3(1, 0, 0);
-    m_gravity = true;
-    m_restitution = kDefaultRestitution;
+    if (!massLater)
+        return Initialize();
+    // The owner's transform resolves its parent in the pools in use, which the loader
+    // thread is not filling: the mass waits until the level is swapped in.
+    ResetMotion();
     m_massPending = true;
 }
 
@@ -210,7 +229,7 @@ void Rigidbody::CalculateMass()
     if (const SphereCollider* sphere = owner->GetComponent<SphereCollider>())
     {
         const float r = sphere->GetSphere().radius;
-        mass = 1.3333334f * 3.1415927f * r * r * r;
+        mass = 1.3333334f * kPi * r * r * r;
         const float i = 0.4f * mass * r * r;
         m_inertia = Mat3x3(i, 0, 0, 0, i, 0, 0, 0, i);
     }
@@ -227,7 +246,7 @@ void Rigidbody::CalculateMass()
         const float r = capsule->GetCapsule().radius;
         const float d = capsule->GetCapsule().halfLength;
         const float hemispheres = 4.1887903f * r * r * r;
-        const float cylinder = 3.1415927f * r * r * d;
+        const float cylinder = kPi * r * r * d;
         mass = hemispheres + cylinder;
         const float side = hemispheres * (0.4f * r * r + 0.5f * d * d + 0.375f * d * r) +
                            cylinder * (d * d / 12 + 4 * r * r);

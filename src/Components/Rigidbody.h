@@ -26,12 +26,13 @@ public:
     // Puts the slot back as a fresh one, so that a recycled slot starts like a new one.
     void Destroy() override;
     json Serialize() const override;
-    // "Kinematic", "Gravity" and the position locks are required; the rotation locks and
-    // "Restitution" fall back together to restitution 0.2; then "Mass" and the inertia.
-    // An entry holding only the pool's keys loads as a freshly added body.
+    // "Kinematic", "Gravity", the position locks, "Mass" and the inertia are required (a
+    // fault throws the document's error and leaves a freshly added body); the rotation
+    // locks and "Restitution" fall back together to restitution 0.2. An entry holding only
+    // the pool's keys loads as a freshly added body.
     void Deserialize(const json& record) override;
-    // As Deserialize; a placeholder entry takes its mass once the level is in place,
-    // since its colliders and transform belong to the pool being loaded.
+    // As Deserialize; a fresh body made on the loader thread takes its mass once the level
+    // is in place, since its colliders and transform belong to the pools being loaded.
     void DeserializeAsync(const json& record, GFactory* objects) override;
     void PostDeserialize() override;
 
@@ -96,6 +97,13 @@ public:
     void SetIslandID(int id) { m_islandId = id; }
 
 private:
+    // A placeholder entry or a record that fails to read leaves a freshly added body; on
+    // the loader thread its mass waits for PostDeserialize.
+    void Load(const json& record, bool onLoaderThread);
+    void Read(const json& record);
+    void BecomeFresh(bool massLater);
+    // Initialize's values but the mass.
+    void ResetMotion();
     // The inverse follows: 0 for a mass that is not a positive finite number.
     void SetMass(float mass);
     // An immovable body's velocities, sums and inverse inertia stay 0.
@@ -124,7 +132,7 @@ private:
     Vec3 m_forceSum;
     Vec3 m_impulseSum;
     int m_islandId = -1;
-    // A placeholder entry read on the loader thread waits for PostDeserialize.
+    // A fresh body made on the loader thread waits for PostDeserialize.
     bool m_massPending = false;
 };
 }

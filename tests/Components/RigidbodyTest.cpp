@@ -377,21 +377,33 @@ TEST_F(RigidbodyTest, MissingRequiredKeysThrowNamingThem)
     for (const char* key : {"Kinematic", "Gravity", "xPosLock", "yPosLock", "zPosLock", "Mass", "Inertiaxx",
                             "Inertiayz", "Inertiazz"})
     {
-        Rigidbody& body = Add<Rigidbody>(Place(key, {0, 0, 0}));
-        json record = FullRecord();
-        record.erase(key);
-        try
+        GameObject* object = Place(key, {0, 0, 0});
+        AddSphere(object, 1);
+        Rigidbody& body = Add<Rigidbody>(object);
+        for (const bool missing : {true, false})
         {
-            body.Deserialize(record);
-            ADD_FAILURE() << key << " missing was accepted";
+            body.Deserialize(FullRecord());
+            json record = FullRecord();
+            if (missing)
+                record.erase(key);
+            else
+                record[key] = "yes";
+            try
+            {
+                body.Deserialize(record);
+                ADD_FAILURE() << key << " was accepted";
+            }
+            catch (const json::exception& e)
+            {
+                EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+            }
+            // What is left is a freshly added body, nothing half read.
+            EXPECT_FALSE(body.GetIfKinematic()) << key;
+            EXPECT_TRUE(body.GetIfAllowGravity()) << key;
+            EXPECT_FALSE(body.GetPositionLockX() || body.GetRotationLockY() || body.GetRotationLockZ()) << key;
+            EXPECT_FLOAT_EQ(body.GetRestitution(), 0.2f) << key;
+            EXPECT_NEAR(body.GetMass(), 4.1887903f, 1e-5f) << key;
         }
-        catch (const json::exception& e)
-        {
-            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
-        }
-        record = FullRecord();
-        record[key] = "yes";
-        EXPECT_THROW(body.Deserialize(record), json::exception) << key;
     }
 }
 
@@ -433,51 +445,68 @@ TEST_F(RigidbodyTest, TheRotationLocksAndRestitutionFallBackTogether)
     }
 }
 
-TEST(Rigidbody, APlaceholderEntryLoadsAsAFreshlyAddedBody)
+// A placeholder's save loads as a freshly added body; so does an entry that cannot be read,
+// which the loader names.
+TEST(Rigidbody, PlaceholderAndUnreadEntriesLoadAsFreshlyAddedBodies)
 {
-    for (const bool loaderThread : {false, true})
-    {
-        SCOPED_TRACE(loaderThread ? "loader thread" : "main thread");
-        CollisionWorld w;
-        GameObject* object = w.Place("ball", {0, 3, 0});
-        w.AddSphere(object, 1);
-        Rigidbody& body = w.Add<Rigidbody>(object);
-        body.SetIfKinematic(true);
-        body.SetPositionLockX(true);
-        body.SetRestitution(0.7f);
-        json section;
-        w.factory.Serialize(section);
-        json& entry = section["Factory"]["Rigidbody"]["Data_1"];
-        ASSERT_TRUE(entry.contains("Mass")) << section["Factory"]["Rigidbody"].dump();
-        entry = json{{"AttachedID", entry["AttachedID"]}, {"ID", entry["ID"]}, {"Enabled", true}};
-
-        if (loaderThread)
+    for (const bool placeholder : {true, false})
+        for (const bool loaderThread : {false, true})
         {
-            w.factory.DeserializeAsync(section);
-            w.factory.SwapBuffer();
-            w.factory.PostDeserialize();
-        }
-        else
-            w.factory.Deserialize(section);
-        GameObject* loaded = w.factory.GetGameObjectByName("ball");
-        ASSERT_NE(loaded, nullptr);
-        Rigidbody* again = loaded->GetComponent<Rigidbody>();
-        ASSERT_NE(again, nullptr);
-        EXPECT_NEAR(again->GetMass(), 4.1887903f, 1e-5f);
-        ExpectMatrixNear(again->GetInverseInertia(), Diagonal(1 / 1.6755161f, 1 / 1.6755161f, 1 / 1.6755161f), 1e-5f);
-        EXPECT_TRUE(again->GetIfAllowGravity());
-        EXPECT_FLOAT_EQ(again->GetRestitution(), 0.2f);
-        EXPECT_FALSE(again->GetIfKinematic());
-        EXPECT_FALSE(again->GetPositionLockX());
-        EXPECT_EQ(again->GetRotationalAxis(), Vec3(1, 0, 0));
+            SCOPED_TRACE(std::string(placeholder ? "placeholder" : "no \"Kinematic\"") +
+                         (loaderThread ? " on the loader thread" : " on the main thread"));
+            CollisionWorld w;
+            GameObject* object = w.Place("ball", {0, 3, 0});
+            w.AddSphere(object, 1);
+            Rigidbody& body = w.Add<Rigidbody>(object);
+            body.SetIfKinematic(true);
+            body.SetPositionLockX(true);
+            body.SetRestitution(0.7f);
+            json section;
+            w.factory.Serialize(section);
+            json& entry = section["Factory"]["Rigidbody"]["Data_1"];
+            ASSERT_TRUE(entry.contains("Mass")) << section["Factory"]["Rigidbody"].dump();
+            if (placeholder)
+                entry = json{{"AttachedID", entry["AttachedID"]}, {"ID", entry["ID"]}, {"Enabled", true}};
+            else
+                entry.erase("Kinematic");
 
-        json saved;
-        w.factory.Serialize(saved);
-        const json& written = saved["Factory"]["Rigidbody"]["Data_1"];
-        EXPECT_FLOAT_EQ(written.at("Mass").get<float>(), again->GetMass());
-        EXPECT_EQ(written.at("Restitution").get<float>(), 0.2f);
-        EXPECT_EQ(written.at("Gravity"), true);
-    }
+            ::testing::internal::CaptureStdout();
+            if (loaderThread)
+            {
+                w.factory.DeserializeAsync(section, "Levels\\ball.lvl");
+                w.factory.SwapBuffer();
+                w.factory.PostDeserialize();
+            }
+            else
+                w.factory.Deserialize(section, "Levels\\ball.lvl");
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            if (placeholder)
+                EXPECT_EQ(printed, "");
+            else
+                EXPECT_NE(printed.find("Levels\\ball.lvl: Factory.Rigidbody.Data_1"), std::string::npos) << printed;
+            EXPECT_EQ(printed.find("Kinematic") != std::string::npos, !placeholder) << printed;
+
+            GameObject* loaded = w.factory.GetGameObjectByName("ball");
+            ASSERT_NE(loaded, nullptr);
+            Rigidbody* again = loaded->GetComponent<Rigidbody>();
+            ASSERT_NE(again, nullptr);
+            EXPECT_NEAR(again->GetMass(), 4.1887903f, 1e-5f);
+            const float inverse = 1 / 1.6755161f;
+            ExpectMatrixNear(again->GetInverseInertia(), Diagonal(inverse, inverse, inverse), 1e-5f);
+            EXPECT_TRUE(again->GetIfAllowGravity());
+            EXPECT_FLOAT_EQ(again->GetRestitution(), 0.2f);
+            EXPECT_FALSE(again->GetIfKinematic());
+            EXPECT_FALSE(again->GetPositionLockX());
+            EXPECT_EQ(again->GetRotationalAxis(), Vec3(1, 0, 0));
+
+            json saved;
+            w.factory.Serialize(saved);
+            const json& written = saved["Factory"]["Rigidbody"]["Data_1"];
+            EXPECT_FLOAT_EQ(written.at("Mass").get<float>(), again->GetMass());
+            EXPECT_EQ(written.at("Restitution").get<float>(), 0.2f);
+            EXPECT_EQ(written.at("Gravity"), true);
+            EXPECT_EQ(written.at("Kinematic"), false);
+        }
 }
 
 // Bodies whose mass is not a positive finite number, and a singular saved inertia.
