@@ -128,10 +128,11 @@ struct Meddler
                 ++destroys;
             }
             break;
-        default: // a push, as a script's AddForce or SetVelocity would give
+        default: // a push, as a script's AddForce or SetVelocity would give, either way
             if (Rigidbody* body = self->GetComponent<Rigidbody>())
             {
-                body->AddImpulse(Vec3(0.5f, 2, -0.5f));
+                const float side = heard % 16 < 8 ? 0.5f : -0.5f;
+                body->AddImpulse(Vec3(side, 2, -side));
                 body->SetVelocity(body->GetVelocity() + Vec3(0, 0.5f, 0));
             }
             break;
@@ -163,7 +164,8 @@ TEST(PhysicsConcurrency, PlayedFramesWhileContactHandlersChangeTheScene)
     host.engine->GetFRC().SetFrameRate(1000000); // the limiter never sleeps
     host.engine->StartGame();
 
-    GameObject* floor = host.Box("floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40), false);
+    // Frames are as long as they take, so a slow build simulates minutes: the floor is wide.
+    GameObject* floor = host.Box("floor", Vec3(0, -0.5f, 0), Vec3(400, 1, 400), false);
     floor->GetComponent<BoxCollider>()->SetStatic(true);
 
     std::vector<GameObject*> spawned;
