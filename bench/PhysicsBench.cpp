@@ -1,0 +1,420 @@
+// Ten simulated seconds of rigid bodies in fixed 0.017 s steps beside Bullet's
+// btDiscreteDynamicsWorld (btDbvtBroadphase, btSequentialImpulseConstraintSolver, its
+// defaults) in the same run, both built from one table of bodies: the same shapes, masses
+// (density 1) and gravity (0, -10, 0), and the engine's contact material (friction 1,
+// restitution 0.2) given to Bullet's bodies. Bullet keeps its own inertia of the shape: the
+// engine's box inertia, taken over half extents, is a quarter of it, and with that Bullet's
+// columns topple within the ten seconds.
+//   stack: ten columns of ten unit boxes on a static floor;
+//   cloud: 1,000 spheres and turned boxes falling from a seeded random cloud onto a floor.
+// The engine's step runs from PhysicsSystem::Update to its PhysicsSyncEvent at 4 workers and
+// should stay within 2x of Bullet's stepSimulation. Each iteration simulates the whole ten
+// seconds from a fresh scene; the reported time is that of the steps alone.
+// Counters: per_step and per_sim_s (seconds of run time); for the stack the largest horizontal
+// drift of a box from its start, the lowest top box and "stands" (1 when every column's top is
+// still at its height and no box has moved half its width); for the cloud the bodies sunk
+// below the floor's top and the fastest body at the end.
+#include "Components/BoxCollider.h"
+#include "Components/Rigidbody.h"
+#include "Components/SphereCollider.h"
+#include "Components/Transform.h"
+#include "System/Event/EventListener.h"
+#include "System/Event/EventManager.h"
+#include "System/Event/FrameEvents.h"
+#include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/CollisionSystem.h"
+#include "System/General/PhysicsSystem.h"
+#include "System/Task/TaskScheduler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+// Bullet's headers, not ours: quiet what they trip once inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
+
+using namespace OrvaneEngine;
+
+namespace
+{
+constexpr float kStep = 0.017f;
+constexpr int kSteps = 589; // ten simulated seconds: ceil(10 / 0.017)
+constexpr float kGravity = -10.0f;
+constexpr float kFriction = 1.0f;
+constexpr float kRestitution = 0.2f;
+constexpr float kFloorTop = 0.0f;
+
+// One body of a scene as both sides build it.
+struct BodySpec
+{
+    bool sphere;
+    Vec3 half;     // half extents; a sphere's radius in x
+    Vec3 position; // centre
+    Vec3 degrees;  // Euler angles of the engine's Transform
+    bool fixed;    // static collider, no rigid body
+
+    float Mass() const
+    {
+        return sphere ? 1.3333334f * 3.1415927f * half.x * half.x * half.x : 8 * half.x * half.y * half.z;
+    }
+};
+
+struct SceneSpec
+{
+    std::vector<BodySpec> bodies;
+    // Stack scenes: the indices of each column's boxes, bottom first.
+    std::vector<std::vector<std::size_t>> columns;
+};
+
+BodySpec Floor(float halfWidth)
+{
+    return {false, Vec3(halfWidth, 0.5f, halfWidth), Vec3(0, kFloorTop - 0.5f, 0), Vec3(), true};
+}
+
+constexpr int kColumns = 10;
+constexpr int kColumnHeight = 10;
+constexpr float kColumnGap = 2.0f;
+
+// gap: the space left between boxes of a column, so that none starts in contact.
+SceneSpec StackScene(float gap)
+{
+    SceneSpec scene;
+    scene.bodies.push_back(Floor(50));
+    for (int c = 0; c < kColumns; ++c)
+    {
+        auto& column = scene.columns.emplace_back();
+        for (int i = 0; i < kColumnHeight; ++i)
+        {
+            column.push_back(scene.bodies.size());
+            const Vec3 at(float(c - kColumns / 2) * kColumnGap, kFloorTop + 0.5f + float(i) * (1 + gap), 0);
+            scene.bodies.push_back({false, Vec3(0.5f, 0.5f, 0.5f), at, Vec3(), false});
+        }
+    }
+    return scene;
+}
+
+constexpr int kCloudSide = 10; // 10 x 10 x 10 bodies
+constexpr float kCloudSpacing = 2.4f;
+
+// Sizes 0.3 to 0.6 on a jittered lattice whose cells keep even the largest turned boxes apart.
+SceneSpec CloudScene()
+{
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> size(0.3f, 0.6f), jitter(-0.15f, 0.15f), turn(-180, 180);
+    SceneSpec scene;
+    scene.bodies.push_back(Floor(100));
+    for (int i = 0; i < kCloudSide; ++i)
+        for (int j = 0; j < kCloudSide; ++j)
+            for (int k = 0; k < kCloudSide; ++k)
+            {
+                BodySpec b{};
+                b.sphere = (i + j + k) % 2 == 0;
+                // One draw per statement: the order of arguments' evaluation is open.
+                b.half.x = size(rng);
+                b.half.y = b.sphere ? b.half.x : size(rng);
+                b.half.z = b.sphere ? b.half.x : size(rng);
+                const float half = float(kCloudSide - 1) * kCloudSpacing / 2;
+                b.position.x = float(i) * kCloudSpacing - half + jitter(rng);
+                b.position.y = kFloorTop + 2 + float(j) * kCloudSpacing + jitter(rng);
+                b.position.z = float(k) * kCloudSpacing - half + jitter(rng);
+                if (!b.sphere)
+                {
+                    b.degrees.x = turn(rng);
+                    b.degrees.y = turn(rng);
+                    b.degrees.z = turn(rng);
+                }
+                scene.bodies.push_back(b);
+            }
+    return scene;
+}
+
+// What the counters read of a side after its run: the centre of each body of the table.
+using Centres = std::vector<Vec3>;
+
+void ReportStack(benchmark::State& state, const SceneSpec& scene, const Centres& at)
+{
+    float drift = 0, lowestTop = 1e30f;
+    int standing = 0;
+    for (const auto& column : scene.columns)
+    {
+        standing += std::abs(at[column.back()].y - scene.bodies[column.back()].position.y) < 0.1f;
+        for (std::size_t i : column)
+        {
+            const Vec3 d = at[i] - scene.bodies[i].position;
+            drift = std::max(drift, std::sqrt(d.x * d.x + d.z * d.z));
+        }
+        lowestTop = std::min(lowestTop, at[column.back()].y);
+    }
+    const float standingTop = scene.bodies[scene.columns[0].back()].position.y;
+    state.counters["drift"] = drift;
+    state.counters["top_min"] = lowestTop;
+    state.counters["columns_standing"] = standing;
+    state.counters["stands"] = drift < 0.5f && std::abs(lowestTop - standingTop) < 0.1f;
+}
+
+void ReportCloud(benchmark::State& state, const SceneSpec& scene, const Centres& at, const Centres& velocities)
+{
+    int sunk = 0;
+    float fastest = 0;
+    for (std::size_t i = 0; i < scene.bodies.size(); ++i)
+    {
+        if (scene.bodies[i].fixed)
+            continue;
+        sunk += at[i].y < kFloorTop;
+        const Vec3 v = velocities[i];
+        fastest = std::max(fastest, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+    }
+    state.counters["sunk"] = sunk;
+    state.counters["speed_max"] = fastest;
+}
+
+btVector3 ToBullet(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Vec3 FromBullet(const btVector3& v)
+{
+    return Vec3(v.x(), v.y(), v.z());
+}
+
+struct BulletWorld
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    BulletWorld(const SceneSpec& scene, bool sleeping)
+    {
+        world.setGravity(btVector3(0, kGravity, 0));
+        // Bullet multiplies the two bodies' values: these give the engine's per contact.
+        const float restitution = std::sqrt(kRestitution);
+        for (const BodySpec& b : scene.bodies)
+        {
+            if (b.sphere)
+                shapes.push_back(std::make_unique<btSphereShape>(b.half.x));
+            else
+                shapes.push_back(std::make_unique<btBoxShape>(ToBullet(b.half)));
+            btQuaternion q;
+            const float k = 3.1415927f / 180;
+            q.setEulerZYX(b.degrees.z * k, b.degrees.y * k, b.degrees.x * k);
+            const float mass = b.fixed ? 0 : b.Mass();
+            btVector3 inertia(0, 0, 0);
+            if (!b.fixed)
+                shapes.back()->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shapes.back().get(), inertia);
+            info.m_startWorldTransform = btTransform(q, ToBullet(b.position));
+            info.m_friction = kFriction;
+            info.m_restitution = restitution;
+            auto body = std::make_unique<btRigidBody>(info);
+            if (!sleeping)
+                body->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
+    }
+    ~BulletWorld()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+    }
+    BulletWorld(const BulletWorld&) = delete;
+    BulletWorld& operator=(const BulletWorld&) = delete;
+
+    void Step() { world.stepSimulation(kStep, 0); }
+
+    Centres Positions() const
+    {
+        Centres at;
+        for (const auto& body : bodies)
+            at.push_back(FromBullet(body->getWorldTransform().getOrigin()));
+        return at;
+    }
+    Centres Velocities() const
+    {
+        Centres v;
+        for (const auto& body : bodies)
+            v.push_back(FromBullet(body->getLinearVelocity()));
+        return v;
+    }
+};
+
+// The systems of the physics chain wired as the root wires them; each step is one frame of
+// 0.017 s, from PhysicsSystem::Update until its PhysicsSyncEvent is delivered.
+struct EngineWorld
+{
+    EventManager systemEvents;
+    EventManager transformEvents;
+    GameObjectFactory factory;
+    TaskScheduler scheduler;
+    CollisionSystem collision;
+    PhysicsSystem physics;
+    EventListener listener;
+    std::vector<GameObject*> objects;
+    unsigned synced = 0;
+
+    EngineWorld(const SceneSpec& scene, unsigned workers)
+    {
+        factory.MakeFactories();
+        factory.SetSystemEventManager(&systemEvents);
+        factory.SetTransformEventManager(&transformEvents);
+        factory.SetCollisionSystem(&collision);
+        for (System* system : {static_cast<System*>(&collision), static_cast<System*>(&physics)})
+        {
+            system->SetGameObjectFactory(&factory);
+            system->SetSystemEventManager(&systemEvents);
+            system->SetScheduler(&scheduler);
+        }
+        collision.SetPhysics(physics);
+        physics.SetCollisionSystem(&collision);
+        collision.InitializeSystem();
+        physics.InitializeSystem();
+        listener.Register(&systemEvents, this, &EngineWorld::OnSync);
+
+        for (const BodySpec& b : scene.bodies)
+        {
+            GameObject* o = factory.CreateGameObject(GFactory::kAnyIndex);
+            Transform& t = *o->GetComponent<Transform>();
+            t.SetLocalPosition(b.position);
+            t.SetLocalRotation(b.degrees.x, b.degrees.y, b.degrees.z);
+            t.UpdateMatrix();
+            if (b.sphere)
+            {
+                o->AddComponent<SphereCollider>();
+                o->GetComponent<SphereCollider>()->SetRadius(b.half.x);
+            }
+            else
+            {
+                o->AddComponent<BoxCollider>();
+                o->GetComponent<BoxCollider>()->SetScale(b.half * 2);
+                o->GetComponent<BoxCollider>()->SetStatic(b.fixed);
+            }
+            // After the collider: the body takes its mass from it.
+            if (!b.fixed)
+                o->AddComponent<Rigidbody>();
+            objects.push_back(o);
+        }
+        systemEvents.Update();
+        transformEvents.ClearEvents();
+        scheduler.CreateWorkerThreads(workers);
+    }
+    ~EngineWorld()
+    {
+        scheduler.DrainTasks();
+        scheduler.DestroyThreads();
+        factory.ClearFactory();
+    }
+    EngineWorld(const EngineWorld&) = delete;
+    EngineWorld& operator=(const EngineWorld&) = delete;
+
+    void OnSync(PhysicsSyncEvent*) { ++synced; }
+
+    void Step()
+    {
+        const unsigned before = synced;
+        physics.Update(kStep);
+        while (synced == before)
+            systemEvents.Update();
+        // The step marked the bodies' transforms edited; the frame's factory pass would take them.
+        transformEvents.ClearEvents();
+    }
+
+    Centres Positions() const
+    {
+        Centres at;
+        for (GameObject* o : objects)
+            at.push_back(o->GetComponent<Transform>()->GetWorldPosition());
+        return at;
+    }
+    Centres Velocities() const
+    {
+        Centres v;
+        for (GameObject* o : objects)
+        {
+            const Rigidbody* body = o->GetComponent<Rigidbody>();
+            v.push_back(body ? body->GetVelocity() : Vec3());
+        }
+        return v;
+    }
+};
+
+// Runs the scene's ten seconds per iteration on a fresh World(scene, args...), timing the
+// steps only, then lets report read the last world.
+template <typename World, typename Report, typename... Args>
+void Simulate(benchmark::State& state, const SceneSpec& scene, Report report, Args... args)
+{
+    std::unique_ptr<World> world;
+    for (auto _ : state)
+    {
+        world.reset();
+        world = std::make_unique<World>(scene, args...);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSteps; ++i)
+            world->Step();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    report(*world);
+    const double steps = double(state.iterations()) * kSteps;
+    state.counters["per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sim_s"] =
+        benchmark::Counter(steps * kStep, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The stack with its boxes touching (gap 0) or 1 mm apart (gap 1).
+const SceneSpec& Stack(benchmark::State& state)
+{
+    static const SceneSpec touching = StackScene(0), apart = StackScene(0.001f);
+    return state.range(1) ? apart : touching;
+}
+const SceneSpec& Cloud()
+{
+    static const SceneSpec scene = CloudScene();
+    return scene;
+}
+
+void BM_EngineStack(benchmark::State& state)
+{
+    Simulate<EngineWorld>(
+        state, Stack(state), [&](const EngineWorld& w) { ReportStack(state, Stack(state), w.Positions()); },
+        static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_EngineStack)->ArgNames({"workers", "gap_mm"})->ArgsProduct({{4, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_EngineCloud(benchmark::State& state)
+{
+    Simulate<EngineWorld>(
+        state, Cloud(), [&](const EngineWorld& w) { ReportCloud(state, Cloud(), w.Positions(), w.Velocities()); },
+        static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_EngineCloud)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// sleeping 1 is Bullet's default; 0 keeps every body awake, as the engine does.
+void BM_BulletStack(benchmark::State& state)
+{
+    Simulate<BulletWorld>(
+        state, Stack(state), [&](const BulletWorld& w) { ReportStack(state, Stack(state), w.Positions()); },
+        state.range(0) != 0);
+}
+BENCHMARK(BM_BulletStack)->ArgNames({"sleeping", "gap_mm"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_BulletCloud(benchmark::State& state)
+{
+    Simulate<BulletWorld>(
+        state, Cloud(), [&](const BulletWorld& w) { ReportCloud(state, Cloud(), w.Positions(), w.Velocities()); },
+        state.range(0) != 0);
+}
+BENCHMARK(BM_BulletCloud)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+BENCHMARK_MAIN();
