@@ -162,6 +162,9 @@ TEST(PhysicsConcurrency, PlayedFramesWhileContactHandlersChangeTheScene)
     PhysicsHost host;
     ASSERT_TRUE(host.Start()) << "these tests need the test script's X server";
     host.engine->GetFRC().SetFrameRate(1000000); // the limiter never sleeps
+    // The step takes the measured frame time, up to 30 sub-steps; a sanitizer build's long
+    // frames would take them all. Scaled down, each frame is a sub-step or two.
+    host.engine->GetFRC().SetTimeScale(0.05f);
     host.engine->StartGame();
 
     // Frames are as long as they take, so a slow build simulates minutes: the floor is wide.
@@ -196,7 +199,8 @@ TEST(PhysicsConcurrency, PlayedFramesWhileContactHandlersChangeTheScene)
         walkers.controllers.push_back(o);
     }
 
-    constexpr unsigned kFrames = 240;
+    // Every kind of change happens within the first frames; more only slows the sanitizer run.
+    constexpr unsigned kFrames = 60;
     const unsigned before = host.Physics().GetUpdateCount();
     for (unsigned frame = 0; frame < kFrames; ++frame)
     {
