@@ -89,7 +89,25 @@ LuaBind::Class<T> AddColourChannels(LuaBind::Class<T> coloured)
 
 void RegisterRigidbodyBindings(lua_State* L)
 {
-    Global(L).DeriveClass<Rigidbody, Component>("Rigidbody");
+    Global(L)
+        .DeriveClass<Rigidbody, Component>("Rigidbody")
+        .AddFunction("GetVelocity", &Rigidbody::GetVelocity)
+        .AddFunction("GetAngularVelocity", &Rigidbody::GetAngularVelocity)
+        .AddFunction("GetAngularMomentum", &Rigidbody::GetAngularMomentum)
+        .AddFunction("GetMass", &Rigidbody::GetMass)
+        .AddFunction("AddForce", &Rigidbody::AddForce)
+        .AddFunction("AddImpulse", &Rigidbody::AddImpulse)
+        .AddFunction("GetInverseMass", &Rigidbody::GetInverseMass)
+        .AddFunction("GetIfAllowGravity", &Rigidbody::GetIfAllowGravity)
+        .AddFunction("SetIfAllowGravity", &Rigidbody::SetIfAllowGravity)
+        .AddFunction("SetVelocity", &Rigidbody::SetVelocity)
+        .AddFunction("SetAngularVelocity", &Rigidbody::SetAngularVelocity)
+        .AddFunction("SetRotationLockX", &Rigidbody::SetRotationLockX)
+        .AddFunction("SetRotationLockY", &Rigidbody::SetRotationLockY)
+        .AddFunction("SetRotationLockZ", &Rigidbody::SetRotationLockZ)
+        .AddFunction("SetPositionLockX", &Rigidbody::SetPositionLockX)
+        .AddFunction("SetPositionLockY", &Rigidbody::SetPositionLockY)
+        .AddFunction("SetPositionLockZ", &Rigidbody::SetPositionLockZ);
 }
 
 void RegisterCameraBindings(lua_State* L)
@@ -143,7 +161,13 @@ void RegisterColliderBindings(lua_State* L)
     global.BeginClass<CapsuleCollider>("CapsuleCollider")
         .AddFunction("SetTrigger", &CapsuleCollider::SetTrigger)
         .AddFunction("IsTrigger", &CapsuleCollider::IsTrigger);
-    global.BeginClass<CharacterController>("CharacterController");
+    global.BeginClass<CharacterController>("CharacterController")
+        .AddFunction("SetOffSet", &CharacterController::SetOffset)
+        .AddFunction("SetRadius", &CharacterController::SetRadius)
+        .AddFunction("OffSet", &CharacterController::GetOffset)
+        .AddFunction("Radius", &CharacterController::GetRadius)
+        .AddFunction("Move", &CharacterController::Move)
+        .AddFunction("IsGrounded", &CharacterController::IsGrounded);
 }
 
 void RegisterLightBindings(lua_State* L)

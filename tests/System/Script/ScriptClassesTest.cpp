@@ -245,6 +245,61 @@ TEST_F(ScriptClasses, CollidersSettingsAndShapes)
                   });
 }
 
+// Scripts push bodies and set their locks; the step integrates what they left.
+TEST_F(ScriptClasses, RigidbodyReachesItsBody)
+{
+    object->AddComponent<SphereCollider>();
+    object->AddComponent<Rigidbody>();
+    Rigidbody& body = *object->GetComponent<Rigidbody>();
+    EXPECT_EQ(Run(R"(
+        local body = object:GetRigidbody()
+        assert(body:GetMass() > 0 and math.abs(body:GetInverseMass() * body:GetMass() - 1) < 1e-5)
+        assert(body:GetIfAllowGravity())
+        body:SetIfAllowGravity(false)
+        body:SetVelocity(Math.Vec3(1, 2, 3))
+        assert(body:GetVelocity():Equals(Math.Vec3(1, 2, 3)))
+        body:SetAngularVelocity(0.5)
+        assert(body:GetAngularVelocity() == 0.5)
+        assert(body:GetAngularMomentum():Equals(Math.Vec3(0, 0, 0)))
+        body:AddForce(Math.Vec3(0, 4, 0))
+        body:AddImpulse(Math.Vec3(2, 0, 0))
+        body:SetPositionLockX(true) body:SetPositionLockZ(true) body:SetRotationLockY(true)
+    )"),
+              "");
+    EXPECT_FALSE(body.GetIfAllowGravity());
+    EXPECT_EQ(body.GetForceSum(), Vec3(0, 4, 0));
+    EXPECT_EQ(body.GetImpulseSum(), Vec3(2, 0, 0));
+    const bool locks[6] = {body.GetPositionLockX(), body.GetPositionLockY(), body.GetPositionLockZ(),
+                           body.GetRotationLockX(), body.GetRotationLockY(), body.GetRotationLockZ()};
+    EXPECT_EQ(std::vector<bool>(locks, locks + 6), (std::vector<bool>{true, false, true, false, true, false}));
+    body.ApplyForces(0.5f);
+    EXPECT_EQ(body.GetVelocity().x, 0.0f) << "the x lock holds the impulse's push";
+    EXPECT_GT(body.GetVelocity().y, 2.0f) << "the force acts once the step applies it";
+    EXPECT_EQ(Run("object:GetRigidbody():SetPositionLockX(false)"), "");
+    EXPECT_FALSE(body.GetPositionLockX());
+    ExpectRuns(L, {{"object:GetRigidbody():SetVelocity(nil)",
+                    "test:1: bad argument #1 to 'SetVelocity' (Vec3 expected, got nil)"}});
+}
+
+// A controller moved from a script walks its object; without a collision system nothing
+// stops it.
+TEST_F(ScriptClasses, CharacterControllerMovesItsObject)
+{
+    object->AddComponent<CharacterController>();
+    EXPECT_EQ(Run(R"(
+        local walker = object:GetCharacterController()
+        walker:SetRadius(0.25)
+        walker:SetOffSet(Math.Vec3(0, 0.5, 0))
+        assert(walker:Radius() == 0.25 and walker:OffSet():Equals(Math.Vec3(0, 0.5, 0)))
+        assert(type(walker:IsGrounded()) == 'boolean')
+        walker:Move(Math.Vec3(0.25, 0, 0))
+    )"),
+              "");
+    EXPECT_NEAR(TransformOf(object).GetWorldPosition().x, 0.25f, 1e-5f);
+    EXPECT_EQ(Run("object:GetCharacterController():Move(Math.Vec3(0/0, 0, 0))"), "");
+    EXPECT_NEAR(TransformOf(object).GetWorldPosition().x, 0.25f, 1e-5f) << "a NaN move is refused";
+}
+
 // The local matrix crosses as a copy, which outlives its renderer.
 TEST_F(ScriptClasses, MeshRendererLocalMatrix)
 {

@@ -270,12 +270,6 @@ class Decal : Component
 // Entries whose engine operation is not built yet, by the work that builds it; a class named
 // alone waits whole. Each registration of a name twice waits with it.
 const char* const kWaiting = R"(
-physics: Rigidbody.GetVelocity Rigidbody.GetAngularVelocity Rigidbody.GetAngularMomentum Rigidbody.GetMass
-  Rigidbody.AddForce Rigidbody.AddImpulse Rigidbody.GetInverseMass Rigidbody.GetIfAllowGravity
-  Rigidbody.SetIfAllowGravity Rigidbody.SetVelocity Rigidbody.SetAngularVelocity Rigidbody.SetRotationLockX
-  Rigidbody.SetRotationLockY Rigidbody.SetRotationLockZ Rigidbody.SetPositionLockX Rigidbody.SetPositionLockY
-  Rigidbody.SetPositionLockZ CharacterController.SetOffSet CharacterController.SetRadius
-  CharacterController.OffSet CharacterController.Radius CharacterController.Move CharacterController.IsGrounded
 )";
 
 struct Line
