@@ -2,9 +2,8 @@
 // btDiscreteDynamicsWorld (btDbvtBroadphase, btSequentialImpulseConstraintSolver, its
 // defaults) in the same run, both built from one table of bodies: the same shapes, masses
 // (density 1) and gravity (0, -10, 0), and the engine's contact material (friction 1,
-// restitution 0.2) given to Bullet's bodies. Bullet keeps its own inertia of the shape: the
-// engine's box inertia, taken over half extents, is a quarter of it, and with that Bullet's
-// columns topple within the ten seconds.
+// restitution 0.2) given to Bullet's bodies. Bullet computes its own inertia of the shape,
+// the same solid-body values the engine's bodies get.
 //   stack: ten columns of ten unit boxes on a static floor;
 //   cloud: 1,000 spheres and turned boxes falling from a seeded random cloud onto a floor.
 // The engine's step runs from PhysicsSystem::Update to its PhysicsSyncEvent at 4 workers and

@@ -8,6 +8,7 @@
 #include "System/GameObjects/GameObjectFactory.h"
 #include "System/General/CollisionSystem.h"
 #include "System/Graphics/Graphics.h"
+#include "System/Math/OEMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,13 @@ namespace OrvaneEngine
 {
 namespace
 {
-constexpr float kPi = 3.1415927f;
 constexpr float kStep = 0.1f;
 constexpr float kLongestMove = 10.0f;
 // A capsule wedged between contacts can keep finding a first contact at t <= 0.
 constexpr int kMaxCapsuleIterations = 16;
 constexpr float kParallel = 1e-6f;
 
-float SlopeCosine(float degrees) { return std::cos(degrees / 180.0f * kPi); }
+float SlopeCosine(float degrees) { return std::cos(degrees / 180.0f * OEMath::kPi); }
 
 Transform* TransformOf(GameObject* owner) { return owner ? owner->GetComponent<Transform>() : nullptr; }
 }

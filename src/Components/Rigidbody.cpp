@@ -237,7 +237,9 @@ void Rigidbody::CalculateMass()
     {
         const Vec3 e = box->GetOBB().scale;
         mass = 8 * e.x * e.y * e.z;
-        const float k = mass / 12;
+        // A solid block: m/12 of the squared side lengths, which is m/3 of the half extents'.
+        // A quarter of that let every box turn four times too easily; stacks fell.
+        const float k = mass / 3;
         m_inertia = Mat3x3(k * (e.y * e.y + e.z * e.z), 0, 0, 0, k * (e.x * e.x + e.z * e.z), 0, 0, 0,
                            k * (e.x * e.x + e.y * e.y));
     }

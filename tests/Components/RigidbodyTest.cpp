@@ -73,14 +73,14 @@ TEST_F(RigidbodyTest, MassAndInertiaComeFromTheFirstSphereBoxOrCapsuleInThatOrde
         float mass;
         Mat3x3 inertia;
     };
-    // Capsule r 1, d 2: hemispheres 4.1887903, cylinder 2π; Ixx = 4.1887903 × 3.15 + 2π × (1/3 + 4).
+    // Box 2 x 4 x 6, a solid block: Ixx = 48/12 × (4² + 6²). Capsule r 1, d 2: hemispheres 4.1887903, cylinder 2π; Ixx = 4.1887903 × 3.15 + 2π × (1/3 + 4).
     const std::vector<Case> cases = {
         {"unit sphere", [this](GameObject* o) { AddSphere(o, 1); }, {1, 1, 1}, 4.1887903f,
          Diagonal(1.6755161f, 1.6755161f, 1.6755161f)},
         {"sphere grown by the object's scale", [this](GameObject* o) { AddSphere(o, 1); }, {1, 2, 1}, 33.510323f,
          Diagonal(53.616516f, 53.616516f, 53.616516f)},
         {"box of half extents 1, 2, 3", [this](GameObject* o) { AddBox(o, {2, 4, 6}); }, {1, 1, 1}, 48,
-         Diagonal(52, 40, 20)},
+         Diagonal(208, 160, 80)},
         {"capsule r 1, half length 2", [this](GameObject* o) { AddCapsule(o, 1, 2); }, {1, 1, 1}, 10.471976f,
          Diagonal(40.421825f, 4.8171087f, 40.421825f)},
         {"sphere before box", [this](GameObject* o) {
@@ -92,7 +92,7 @@ TEST_F(RigidbodyTest, MassAndInertiaComeFromTheFirstSphereBoxOrCapsuleInThatOrde
              AddCapsule(o, 1, 2);
              AddBox(o, {2, 4, 6});
          },
-         {1, 1, 1}, 48, Diagonal(52, 40, 20)},
+         {1, 1, 1}, 48, Diagonal(208, 160, 80)},
     };
     for (const Case& c : cases)
     {
@@ -112,15 +112,15 @@ TEST_F(RigidbodyTest, WorldInertiaFollowsTheObjectsRotation)
     GameObject* object = Place("turned box", {0, 0, 0}, {1, 1, 1}, {0, 0, 90});
     AddBox(object, {2, 4, 6});
     Rigidbody& body = Add<Rigidbody>(object);
-    ExpectMatrixNear(body.GetInertia(), Diagonal(52, 40, 20));
-    ExpectMatrixNear(body.GetWorldInertia(), Diagonal(40, 52, 20));
-    ExpectMatrixNear(body.GetInverseInertia(), Diagonal(1 / 40.0f, 1 / 52.0f, 1 / 20.0f), 1e-5f);
+    ExpectMatrixNear(body.GetInertia(), Diagonal(208, 160, 80));
+    ExpectMatrixNear(body.GetWorldInertia(), Diagonal(160, 208, 80));
+    ExpectMatrixNear(body.GetInverseInertia(), Diagonal(1 / 160.0f, 1 / 208.0f, 1 / 80.0f), 1e-5f);
 
     // The step recomputes it from the body inertia and the rotation before the step's turn.
     TransformOf(object).SetLocalRotation(Vec3(0, 90, 0));
     body.SetIfAllowGravity(false);
     Step(body);
-    ExpectMatrixNear(body.GetInverseInertia(), Diagonal(1 / 20.0f, 1 / 40.0f, 1 / 52.0f), 1e-5f);
+    ExpectMatrixNear(body.GetInverseInertia(), Diagonal(1 / 80.0f, 1 / 160.0f, 1 / 208.0f), 1e-5f);
 }
 
 TEST_F(RigidbodyTest, WithoutAShapeColliderTheMassStaysAsItWas)

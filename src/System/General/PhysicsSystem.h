@@ -31,7 +31,10 @@ class PhysicsSystem : public System
 public:
     static constexpr float kSubStep = 0.017f;
     static constexpr float kMaxFrameTime = 0.5f;
-    static constexpr unsigned kMaxPasses = 8;
+    // Passes per island: min(pass factor x manifolds, this). The impulses start from zero each
+    // step, so a resting stack needs its whole weight carried again every step: ten boxes on a
+    // floor want about sixty passes to keep still.
+    static constexpr unsigned kMaxPasses = 60;
 
     PhysicsSystem();
     ~PhysicsSystem() override;
@@ -123,7 +126,8 @@ private:
     CollisionSystem* m_collision = nullptr;
     tbb::concurrent_vector<CollisionManifold>* m_frameCollisions = nullptr;
     Graphics* m_graphics = nullptr;
-    int m_passFactor = 2;
+    // Two passes a manifold left a lone box creeping over the floor at centimetres a second.
+    int m_passFactor = 6;
     std::atomic<unsigned> m_islandCount{0};
     std::atomic<unsigned> m_islandsDone{0};
     float m_remainingTime = 0;

@@ -31,46 +31,52 @@ float Energy(const std::vector<GameObject*>& objects)
 }
 
 // A body at rest keeps the velocity that cancels the next step's gravity; what a player
-// sees is whether it moves, so speeds are measured from the positions.
-// Off for now: boxes resting face on face slide and turn (a lone box on the floor creeps at
-// a few centimetres a second), so the stack falls within seconds.
-TEST(PhysicsStability, DISABLED_ATenBoxStackComesToRestAndStays)
+// sees is whether it moves, so speeds are measured from the positions. The impulses start
+// from zero each step, so a stack is never perfectly still: it creeps by a centimetre or two
+// a second at most, where a box turned too easily or solved too few times falls within
+// seconds (and a lone box crept over the floor at a decimetre a second).
+TEST(PhysicsStability, BoxStacksComeToRestAndStay)
 {
-    PhysicsWorld world(4);
-    world.Ground();
-    std::vector<GameObject*> boxes;
-    for (int i = 0; i < 10; ++i)
-        boxes.push_back(world.Crate("Box" + std::to_string(i), {0, 0.5f + float(i) * 1.001f, 0}, {1, 1, 1}));
-    ASSERT_TRUE(world.Run(4.0f));
-
-    std::vector<float> settled;
-    for (GameObject* box : boxes)
-        settled.push_back(PhysicsWorld::At(box).y);
-    for (int second = 0; second < 3; ++second)
+    for (int height : {1, 5, 10})
     {
-        std::vector<Vec3> last;
+        SCOPED_TRACE("stack of " + std::to_string(height));
+        PhysicsWorld world(4);
+        world.Ground();
+        std::vector<GameObject*> boxes;
+        for (int i = 0; i < height; ++i)
+            boxes.push_back(world.Crate("Box" + std::to_string(i), {0, 0.5f + float(i) * 1.001f, 0}, {1, 1, 1}));
+        ASSERT_TRUE(world.Run(4.0f));
+
+        std::vector<Vec3> settled;
         for (GameObject* box : boxes)
-            last.push_back(PhysicsWorld::At(box));
-        float fastest = 0;
-        ASSERT_TRUE(world.Run(1.0f, [&] {
-            for (int i = 0; i < 10; ++i)
+            settled.push_back(PhysicsWorld::At(box));
+        for (int second = 0; second < 3; ++second)
+        {
+            std::vector<Vec3> last;
+            for (GameObject* box : boxes)
+                last.push_back(PhysicsWorld::At(box));
+            float fastest = 0;
+            ASSERT_TRUE(world.Run(1.0f, [&] {
+                for (int i = 0; i < height; ++i)
+                {
+                    const Vec3 at = PhysicsWorld::At(boxes[i]);
+                    fastest = std::max(fastest, (at - last[i]).Length() * 60.0f);
+                    last[i] = at;
+                }
+            }));
+            EXPECT_LT(fastest, 0.05f) << "after " << second + 1 << " s more";
+            for (int i = 0; i < height; ++i)
             {
                 const Vec3 at = PhysicsWorld::At(boxes[i]);
-                fastest = std::max(fastest, (at - last[i]).Length() * 60.0f);
-                last[i] = at;
+                const Vec3 moved = at - settled[i];
+                EXPECT_LT(std::hypot(at.x, at.z), 0.1f) << "box " << i << " left its column";
+                EXPECT_LT(std::hypot(moved.x, moved.z), 0.05f) << "box " << i << " after " << second + 1 << " s more";
+                EXPECT_NEAR(at.y, settled[i].y, 0.02f) << "box " << i << " after " << second + 1 << " s more";
+                EXPECT_LT(PhysicsWorld::BodyOf(boxes[i]).GetAngularMomentum().Length(), 0.05f) << "box " << i;
+                // On one another: each contact sinks in by a few hundredths at most.
+                EXPECT_LT(at.y, 0.5f + float(i) + 0.01f) << "box " << i;
+                EXPECT_GT(at.y, 0.5f + float(i) - 0.05f * float(i + 1)) << "box " << i;
             }
-        }));
-        EXPECT_LT(fastest, 0.05f) << "after " << second + 1 << " s more";
-        for (int i = 0; i < 10; ++i)
-        {
-            const Vec3 at = PhysicsWorld::At(boxes[i]);
-            EXPECT_NEAR(at.x, 0.0f, 0.05f) << "box " << i;
-            EXPECT_NEAR(at.z, 0.0f, 0.05f) << "box " << i;
-            EXPECT_NEAR(at.y, settled[i], 0.02f) << "box " << i << " after " << second + 1 << " s more";
-            EXPECT_LT(PhysicsWorld::BodyOf(boxes[i]).GetAngularMomentum().Length(), 0.05f) << "box " << i;
-            // On one another: each contact sinks in by a few hundredths at most.
-            EXPECT_LT(at.y, 0.5f + float(i) + 0.01f) << "box " << i;
-            EXPECT_GT(at.y, 0.5f + float(i) - 0.05f * float(i + 1)) << "box " << i;
         }
     }
 }
