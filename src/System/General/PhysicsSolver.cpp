@@ -31,32 +31,30 @@ struct Velocities
 };
 
 // One Jacobian row along u at a contact: J = (-u, -(rA x u), u, rB x u).
-struct Row
+SolverRow MakeRow(const Velocities& s, const Vec3& u, const Vec3& rA, const Vec3& rB)
 {
-    Vec3 u, angularA, angularB;
-    // M^-1 J^T's angular parts, without J's sign for A.
-    Vec3 turnA, turnB;
-    float effectiveMass;
+    SolverRow row;
+    row.angularA = Cross(rA, u);
+    row.angularB = Cross(rB, u);
+    row.turnA = *s.inverseInertiaA * row.angularA;
+    row.turnB = *s.inverseInertiaB * row.angularB;
+    const float uu = u * u;
+    row.effectiveMass = uu * s.inverseMassA + row.angularA * row.turnA + uu * s.inverseMassB + row.angularB * row.turnB;
+    return row;
+}
 
-    Row(const Velocities& s, const Vec3& direction, const Vec3& rA, const Vec3& rB)
-        : u(direction), angularA(Cross(rA, direction)), angularB(Cross(rB, direction)),
-          turnA(*s.inverseInertiaA * angularA), turnB(*s.inverseInertiaB * angularB)
-    {
-        const float uu = u * u;
-        effectiveMass = uu * s.inverseMassA + angularA * turnA + uu * s.inverseMassB + angularB * turnB;
-    }
-    float RelativeVelocity(const Velocities& s) const
-    {
-        return -(u * s.vA) - angularA * s.wA + u * s.vB + angularB * s.wB;
-    }
-    void Apply(Velocities& s, float delta) const
-    {
-        s.vA -= u * (s.inverseMassA * delta);
-        s.wA -= turnA * delta;
-        s.vB += u * (s.inverseMassB * delta);
-        s.wB += turnB * delta;
-    }
-};
+float RelativeVelocity(const SolverRow& row, const Vec3& u, const Velocities& s)
+{
+    return -(u * s.vA) - row.angularA * s.wA + u * s.vB + row.angularB * s.wB;
+}
+
+void Apply(const SolverRow& row, const Vec3& u, Velocities& s, float delta)
+{
+    s.vA -= u * (s.inverseMassA * delta);
+    s.wA -= row.turnA * delta;
+    s.vB += u * (s.inverseMassB * delta);
+    s.wB += row.turnB * delta;
+}
 }
 
 Rigidbody* PhysicsSystem::CurrentBody(Rigidbody* body, unsigned objectId)
@@ -102,6 +100,7 @@ void PhysicsSystem::Presolve(CollisionManifold& m)
     t = length == 0 ? Vec3() : t / length;
     m.tangent = t;
     m.bitangent = Cross(n, t);
+    m.rowsReady = false;
 
     FileIntoIsland(m);
 }
@@ -121,6 +120,17 @@ void PhysicsSystem::ApplyImpulse(CollisionManifold& m)
 
     Collision& c = m.m_collision;
     const unsigned contacts = std::min(c.contactCount, Collision::MaxContacts);
+    // Positions, masses and directions hold through the passes; so do the rows' terms.
+    if (!m.rowsReady)
+    {
+        for (unsigned i = 0; i < contacts; ++i)
+        {
+            m.rows[i][0] = MakeRow(s, m.tangent, m.rA[i], m.rB[i]);
+            m.rows[i][1] = MakeRow(s, m.bitangent, m.rA[i], m.rB[i]);
+            m.rows[i][2] = MakeRow(s, c.collisionNormal, m.rA[i], m.rB[i]);
+        }
+        m.rowsReady = true;
+    }
     for (unsigned i = 0; i < contacts; ++i)
     {
         Vec3& sums = c.contacts[i].accumulatedImpulse; // normal, tangent, bitangent
@@ -128,22 +138,22 @@ void PhysicsSystem::ApplyImpulse(CollisionManifold& m)
 
         // Each row stands or falls on its own: a friction row without a direction must not
         // take the normal row with it, or a heavy body sinks through its floor.
-        auto friction = [&](const Vec3& direction, float& sum) {
-            const Row row(s, direction, m.rA[i], m.rB[i]);
+        auto friction = [&](const SolverRow& row, const Vec3& direction, float& sum) {
             if (std::fabs(row.effectiveMass) < kDegenerateRow)
                 return;
-            const float next = std::clamp(sum - row.RelativeVelocity(s) / row.effectiveMass, -limit, limit);
-            row.Apply(s, next - sum);
+            const float next =
+                std::clamp(sum - RelativeVelocity(row, direction, s) / row.effectiveMass, -limit, limit);
+            Apply(row, direction, s, next - sum);
             sum = next;
         };
-        friction(m.tangent, sums.y);
-        friction(m.bitangent, sums.z);
-        const Row normal(s, c.collisionNormal, m.rA[i], m.rB[i]);
+        friction(m.rows[i][0], m.tangent, sums.y);
+        friction(m.rows[i][1], m.bitangent, sums.z);
+        const SolverRow& normal = m.rows[i][2];
         if (std::fabs(normal.effectiveMass) >= kDegenerateRow)
         {
-            const float next =
-                std::max(0.0f, sums.x - (normal.RelativeVelocity(s) + m.bias[i]) / normal.effectiveMass);
-            normal.Apply(s, next - sums.x);
+            const float next = std::max(
+                0.0f, sums.x - (RelativeVelocity(normal, c.collisionNormal, s) + m.bias[i]) / normal.effectiveMass);
+            Apply(normal, c.collisionNormal, s, next - sums.x);
             sums.x = next;
         }
     }

@@ -6,6 +6,14 @@ namespace OrvaneEngine
 {
 class Rigidbody;
 
+// One solver row's terms along a direction u at a contact; they hold through a step's passes.
+struct SolverRow
+{
+    Vec3 angularA, angularB; // r x u
+    Vec3 turnA, turnB;       // the inverse inertia times r x u
+    float effectiveMass = 0;
+};
+
 // A contact of one collider pair as the physics solver consumes it. The collision
 // system fills the bodies and restitution; the solver owns the scratch members.
 struct CollisionManifold
@@ -24,6 +32,9 @@ struct CollisionManifold
     float bias[Collision::MaxContacts] = {};
     Vec3 rA[Collision::MaxContacts];
     Vec3 rB[Collision::MaxContacts];
+    // Tangent, bitangent and normal rows per contact, built by the first pass of a step.
+    SolverRow rows[Collision::MaxContacts][3];
+    bool rowsReady = false;
 
     CollisionManifold(unsigned int keyA, unsigned int keyB, const Collision& collision);
 };
