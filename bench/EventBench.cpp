@@ -139,7 +139,9 @@ void RunRounds(benchmark::State& state)
             channel.Drain();
     };
     // Warm-up: pools, pages and the deques reach their working size, the largest backlog a
-    // round can leave (every event of it queued) included.
+    // round can leave (every event of it queued) included, in both of the engine's lists,
+    // which trade places at each delivery.
+    runRound(true);
     runRound(true);
     for (int i = 0; i < 16; ++i)
         runRound(false);

@@ -40,7 +40,7 @@ struct HandedBackSlots
 };
 
 // The pool of one event type on one manager: pages of 64 slots that never move and are only
-// added. Slots are taken under the manager's mutex and released on the delivering thread
+// added. Slots are taken under the manager's pool lock and released on the delivering thread
 // without it: one side each of the free queue, which needs nothing more.
 template <typename T>
 struct EventHolder : BaseEventHolder
@@ -64,7 +64,7 @@ struct EventHolder : BaseEventHolder
         return Fill(slot, event);
     }
 
-    // Under the manager's mutex: up to `wanted` free slots, oldest first. The pool keeps one
+    // Under the manager's pool lock: up to `wanted` free slots, oldest first. The pool keeps one
     // unless that one is all it has: it grows when its last free slot is handed out, not
     // when one is missing, whoever holds slots in stock.
     unsigned int TakeFree(Slot** out, unsigned int wanted)
@@ -118,7 +118,7 @@ struct EventHolder : BaseEventHolder
     }
     void ReleaseEvent(Event* event) override { Release(static_cast<T*>(event)); }
 
-    // Under the manager's mutex, when no slot is free: the new page's slots are handed out
+    // Under the manager's pool lock, when no slot is free: the new page's slots are handed out
     // first, in slot order, then the slots released from then on.
     void AddPage()
     {
@@ -167,8 +167,8 @@ private:
 };
 
 // A posting thread's free slots of one pool, taken a batch at a time under the manager's
-// mutex: the posts in between copy their event into its slot before taking the mutex, and
-// hold it only for the push. Slots left over when the thread posts to another manager, or
+// pool lock: the posts in between copy their event into its slot before taking the queue's
+// lock, and hold it only for the append. Slots left over when the thread posts to another manager, or
 // ends, go back to their pool.
 template <typename T>
 struct SlotStock
@@ -193,7 +193,7 @@ struct SlotStock
     Slot* Take() { return m_slots[m_next++]; }
     EventHolder<T>* Holder() const { return m_holder; }
 
-    // Before the mutex of manager, whose pool this stock may not be.
+    // Before the pool lock of manager, whose pool this stock may not be.
     void Leave(const void* manager)
     {
         if (m_manager == manager && m_pool && !m_pool->poolGone.load(std::memory_order_acquire))
@@ -202,7 +202,7 @@ struct SlotStock
         m_batch = 0;
     }
 
-    // Under the mutex of holder's manager, once Leave made room: each refill of one pool
+    // Under the pool lock of holder's manager, once Leave made room: each refill of one pool
     // takes twice the last, so a thread that alternates managers takes one slot at a time
     // and hands nothing back.
     void Restock(const void* manager, EventHolder<T>& holder)

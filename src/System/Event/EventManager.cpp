@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace OrvaneEngine
 {
 EventManager::~EventManager()
@@ -55,27 +51,37 @@ void EventManager::EraseEntry(unsigned int type, std::size_t position)
     }
 }
 
-void EventManager::LockPosting(std::unique_lock<std::mutex>& lock)
-{
-    for (int spin = 0; spin < 128; ++spin)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_pause();
-#endif
-        if (lock.try_lock())
-            return;
-    }
-    lock.lock();
-}
-
 void EventManager::Update()
 {
     // Never posted to: leave the queue's cache lines alone (most game objects).
     if (!m_posted.load(std::memory_order_acquire))
         return;
     QueuedEvent queued;
-    while (m_tables->queue.TryPop(queued))
+    while (NextQueued(queued))
         Deliver(queued);
+}
+
+bool EventManager::NextQueued(QueuedEvent& out)
+{
+    Tables& tables = *m_tables;
+    if (tables.next == tables.delivering.size())
+    {
+        // Only this thread clears the flag, after taking what set it, so a post this thread
+        // saw finish is never missed.
+        if (!tables.anyPending.load(std::memory_order_relaxed))
+            return false;
+        tables.delivering.clear();
+        tables.next = 0;
+        {
+            const std::lock_guard<QueueLock> lock(tables.lock);
+            tables.delivering.swap(tables.pending);
+            tables.anyPending.store(false, std::memory_order_relaxed);
+        }
+        if (tables.delivering.empty())
+            return false;
+    }
+    out = tables.delivering[tables.next++];
+    return true;
 }
 
 void EventManager::Deliver(const QueuedEvent& queued)
@@ -112,7 +118,7 @@ void EventManager::ClearEvents()
     if (!m_posted.load(std::memory_order_acquire))
         return;
     QueuedEvent queued;
-    while (m_tables->queue.TryPop(queued))
+    while (NextQueued(queued))
         queued.holder->ReleaseEvent(queued.event);
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "Core/Assert.h"
-#include "Core/SerialQueue.h"
 #include "Core/TypeIndex.h"
 #include "Core/TypeInfo.h"
 #include "System/Event/Event.h"
 #include "System/Event/EventHolder.h"
+#include "System/Event/QueueLock.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -19,10 +18,12 @@ namespace OrvaneEngine
 {
 class EventListener;
 
-// A mailbox of events. Any thread posts (QueueEvent: the push under the mutex, so queue order
-// is lock order; the copy into a slot the thread keeps in stock before it); the main thread
-// delivers (Update), registers, deregisters and clears, without locks. Delivery goes by the
-// event's exact dynamic type, to the listeners of that type in registration order.
+// A mailbox of events. Any thread posts (QueueEvent: the append under the queue's lock, so
+// queue order is lock order; the copy into a slot the thread keeps in stock before it); the
+// main thread delivers (Update), registers, deregisters and clears. Delivery takes the whole
+// backlog under the lock at once and walks it without: posters and the deliverer then trade
+// a few lines per batch, not the queue's lines per event. Delivery goes by the event's exact dynamic type, to
+// the listeners of that type in registration order.
 class EventManager
 {
 public:
@@ -71,24 +72,24 @@ private:
         BaseEventHolder* holder;
     };
 
-    // The pool of T on this manager, made on the first post of T. Under the mutex.
+    // The pool of T on this manager, made on the first post of T. Under m_poolLock.
     template <typename T>
     EventHolder<T>& Holder();
     // A post that finds no slot of this manager in its thread's stock: it refills the stock
-    // under the mutex and copies its event in there.
+    // under m_poolLock and copies its event in there.
     template <typename T>
     T* QueueRestocking(const T& event, SlotStock<T>& stock);
-    void AddEventToQueue(const QueuedEvent& queued) { m_tables->queue.Push(queued); }
-    // Another poster holds the mutex: it holds it for a few dozen instructions, so a short
-    // spin mostly wins it without the sleep and wake-up of a contended lock.
-    void LockPosting(std::unique_lock<std::mutex>& lock);
-    std::unique_lock<std::mutex> LockForPosting()
+    // Under the queue's lock.
+    void AddEventToQueue(const QueuedEvent& queued)
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-        if (!lock.owns_lock())
-            LockPosting(lock);
-        return lock;
+        Tables& tables = *m_tables;
+        tables.pending.push_back(queued);
+        if (!tables.anyPending.load(std::memory_order_relaxed))
+            tables.anyPending.store(true, std::memory_order_relaxed);
     }
+    // Delivering thread: the oldest queued event, taking the next batch when this one is
+    // done. Re-entered Updates share the batch, so order holds across them.
+    bool NextQueued(QueuedEvent& out);
     void Deliver(const QueuedEvent& queued);
     void RegisterListener(unsigned int type, EventListener* listener);
 
@@ -111,23 +112,31 @@ private:
     // Removes the entry at position from type's list and moves the walks over it.
     void EraseEntry(unsigned int type, std::size_t position);
 
-    // First: an owner's frame pass reads it beside its own flags. What delivery reads comes
-    // next; the mutex, which posters write, last, on another cache line than the flag that an
-    // idle delivery keeps reading. Posters read m_tables on that first line too, so nothing
-    // there is written per event.
+    // First: an owner's frame pass reads it beside its own flags; nothing a poster writes
+    // per event is in the manager itself.
     std::atomic<bool> m_posted{false};
-    // Made by the first post, under the mutex: most game objects never receive an event,
+    // Made by the first post, under m_poolLock: most game objects never receive an event,
     // and these are most of a manager's size. The main thread reads them only after seeing
-    // m_posted, which the first post sets once they are made.
+    // m_posted, which the first post sets once they are made; a poster, only after a post
+    // of its own made or found them.
     struct Tables
     {
-        // Pushed under the mutex, popped by the delivering thread.
-        SerialQueue<QueuedEvent> queue;
-        // By event type index; posters only, under the mutex.
+        // Appended under the lock beside it, so queue order is lock order; taken whole by
+        // delivery, which leaves its own emptied batch in its place: both keep their
+        // capacity, and a steady stream allocates nothing.
+        QueueLock lock;
+        std::vector<QueuedEvent> pending;
+        // Whether pending holds anything, set and cleared under the lock. Delivery reads it
+        // before locking, on a line that posters write once per batch, not once per event,
+        // so an idle poll takes nothing from them.
+        alignas(64) std::atomic<bool> anyPending{false};
+        // By event type index; under m_poolLock.
         std::vector<std::unique_ptr<BaseEventHolder>> holders;
-        // The walks in progress, innermost first. Delivery writes it twice per event: on a
-        // line of its own, away from what posters read.
-        alignas(64) Walk* walks = nullptr;
+        // Delivering thread only, away from what posters write: the batch being delivered,
+        // its next position and the walks in progress, innermost first.
+        alignas(64) std::vector<QueuedEvent> delivering;
+        std::size_t next = 0;
+        Walk* walks = nullptr;
     };
     // Walks exist only while events are delivered, so only once something was posted.
     Walk* Walks() const { return m_posted.load(std::memory_order_acquire) ? m_tables->walks : nullptr; }
@@ -135,7 +144,8 @@ private:
     // The listeners of each event type, by the type's index, in registration order.
     std::vector<std::vector<EventListener*>> m_listeners;
     std::unordered_set<EventListener*> m_attached;
-    std::mutex m_mutex;
+    // Guards the pools: taken by a poster once per batch of slots, and to make the tables.
+    QueueLock m_poolLock;
 };
 
 template <typename T, typename... Args>
@@ -150,7 +160,7 @@ T* EventManager::QueueEvent(Args&&... args)
     // The slot is this thread's: the copy needs no lock either.
     EventHolder<T>* holder = stock.Holder();
     T* slot = EventHolder<T>::Fill(stock.Take(), event);
-    const std::unique_lock<std::mutex> lock = LockForPosting();
+    const std::lock_guard<QueueLock> lock(m_tables->lock);
     AddEventToQueue({slot, holder});
     return slot;
 }
@@ -159,11 +169,15 @@ template <typename T>
 T* EventManager::QueueRestocking(const T& event, SlotStock<T>& stock)
 {
     stock.Leave(this);
-    const std::unique_lock<std::mutex> lock = LockForPosting();
-    EventHolder<T>& holder = Holder<T>();
-    stock.Restock(this, holder);
+    EventHolder<T>* holder = nullptr;
+    {
+        const std::lock_guard<QueueLock> lock(m_poolLock);
+        holder = &Holder<T>();
+        stock.Restock(this, *holder);
+    }
     T* slot = EventHolder<T>::Fill(stock.Take(), event);
-    AddEventToQueue({slot, &holder});
+    const std::lock_guard<QueueLock> lock(m_tables->lock);
+    AddEventToQueue({slot, holder});
     return slot;
 }
 
