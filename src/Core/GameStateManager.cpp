@@ -1,5 +1,8 @@
 #include "Core/GameStateManager.h"
 
+#include "Core/BuildKind.h"
+#include "Core/Orvane.h"
+
 namespace OrvaneEngine
 {
 void GameStateManager::Initialize(GStates state)
@@ -24,6 +27,9 @@ bool GameStateManager::RunGSM()
         return false;
     if (m_next == Load)
     {
+        // Every game load is an initial load: its end starts the level's scripts.
+        if (IsGameBuild() && m_root)
+            m_root->GetResourceManager().SetIfInitialLoad(true);
         m_loadRequested = false;
         if (m_async)
             m_level.LoadLevelAsync(m_levelName);

@@ -138,7 +138,7 @@ public:
     void HandleProceedAsyncEvent(ProceedAsyncEvent*);
     void HandleWindowCloseEvent(WindowCloseEvent*);
     void HandleWindowQuitEvent(WindowQuitEvent*) {}
-    void HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*) {}
+    void HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*);
     void HandleWindowLoseFocusEvent(WindowLoseFocusEvent*) {}
     void HandleWindowGainFocusEvent(WindowGainFocusEvent*) {}
 

@@ -8,6 +8,7 @@
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/ParticleSystem.h"
 #include "System/Graphics/TrailSystem.h"
+#include "Core/BuildKind.h"
 #include "System/Event/GameEvents.h"
 #include "System/Script/ScriptManager.h"
 
@@ -137,6 +138,26 @@ void Orvane::HandleEventSyncEvent(EventSyncEvent*)
 void Orvane::HandleSyncResourceEvent(SyncResourceEvent*)
 {
     m_resourceManager.SynchronizeData();
+}
+
+void Orvane::HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*)
+{
+    if (!IsGameBuild())
+        return;
+    if (m_asyncLevelLoad)
+    {
+        if (!m_levelAsyncOperation.IfDone())
+        {
+            m_levelAsyncOperation.SetProgress(1.0f);
+            if (m_levelAsyncOperation.IfObjectsLoaded())
+                m_levelAsyncOperation.SetDone(true);
+        }
+        return;
+    }
+    // A level loaded on the main thread starts its scripts once its resources are in.
+    m_transformEventManager.Update();
+    Unpause();
+    m_scriptManager->StartLevelScripts();
 }
 
 void Orvane::HandleReSyncResourceEvent(ReSyncResourceEvent*)
