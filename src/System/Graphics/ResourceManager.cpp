@@ -73,6 +73,9 @@ void ResourceManager::RequestSync()
 void ResourceManager::SynchronizeData()
 {
     OE_ASSERT(m_systemEventManager != NULL);
+    // Taken first: a task pushes before it stops counting as running, so with none running
+    // now, whatever the loads left is in the queue by the time it is emptied below.
+    const bool loadsRunning = m_pendingCount.load() != 0;
     unsigned handled = 0;
     ResourceData data;
     while (handled < kBatchSize && m_loaded.try_pop(data))
@@ -87,7 +90,8 @@ void ResourceManager::SynchronizeData()
         m_systemEventManager->QueueEvent<ReSyncResourceEvent>();
         return;
     }
-    if (m_initialLoad.exchange(false))
+    // A load still running ends no initial load: its task's sync request comes back here.
+    if (!loadsRunning && m_initialLoad.exchange(false))
         m_systemEventManager->QueueEvent<FinishInitialLoadingEvent>();
 }
 
