@@ -1,7 +1,7 @@
 #include "Core/GameStateManager.h"
 
 #include "Core/BuildKind.h"
-#include "Core/Orvane.h"
+#include "System/Graphics/ResourceManager.h"
 
 namespace OrvaneEngine
 {
@@ -18,6 +18,7 @@ void GameStateManager::SetupGSM(Orvane* root, ResourceManager* resources, GameOb
                                 AudioManager* audio, FSMSystem* fsm, std::vector<System*>* systems)
 {
     m_root = root;
+    m_resources = resources;
     m_level.SetupLevel(this, resources, factory, input, graphics, collision, scripts, audio, fsm, systems);
 }
 
@@ -27,9 +28,9 @@ bool GameStateManager::RunGSM()
         return false;
     if (m_next == Load)
     {
-        // Every game load is an initial load: its end starts the level's scripts.
-        if (IsGameBuild() && m_root)
-            m_root->GetResourceManager().SetIfInitialLoad(true);
+        // The game starts a loaded level's scripts at the end of the load this opens.
+        if (IsGameBuild() && m_resources)
+            m_resources->SetIfInitialLoad(true);
         m_loadRequested = false;
         if (m_async)
             m_level.LoadLevelAsync(m_levelName);
