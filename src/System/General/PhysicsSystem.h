@@ -141,6 +141,8 @@ private:
     std::atomic<Stage> m_stage{Stage::Idle};
     std::atomic<unsigned> m_updates{0};
 
+    // The step's live bodies, in pool order.
+    std::vector<Rigidbody*> m_live;
     // By id; only the first m_islandCount are this step's. Kept between steps for their storage.
     std::vector<Island> m_islands;
     // The step's prepared manifolds in filing order, and the chain links between them.
