@@ -159,6 +159,8 @@ std::uint64_t PhysicsSystem::WorkOf(const Island& island) const
 void PhysicsSystem::LaunchIslands()
 {
     const unsigned count = m_islandCount.load();
+    if (count == 0)
+        return;
     m_solveOrder.clear();
     m_solveOrder.reserve(m_prepared.size());
     std::uint64_t work = 0;
