@@ -6,15 +6,9 @@
 // events until CollisionFinishEvent. The engine should stay within 2x of Bullet at 4 workers.
 // The "listened" figures give every body a listener for its contact events, as a scene whose
 // bodies all run collision scripts would; without one, nothing is posted to an object.
-#include "Components/BoxCollider.h"
-#include "Components/SphereCollider.h"
-#include "Components/Transform.h"
+#include "BenchCollisionWorld.h"
 #include "System/Event/CollisionEvents.h"
 #include "System/Event/EventListener.h"
-#include "System/Event/EventManager.h"
-#include "System/GameObjects/GameObjectFactory.h"
-#include "System/General/CollisionSystem.h"
-#include "System/Task/TaskScheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,13 +86,8 @@ struct ContactListener
     void OnExit(CollisionExitEvent*) { ++heard; }
 };
 
-struct EngineScene
+struct EngineScene : OrvaneBench::BenchCollisionWorld
 {
-    EventManager systemEvents;
-    EventManager transformEvents;
-    GameObjectFactory factory;
-    TaskScheduler scheduler;
-    CollisionSystem collision;
     EventListener listener;
     std::vector<Body> bodies = MakeBodies();
     std::vector<GameObject*> objects;
@@ -108,39 +97,16 @@ struct EngineScene
 
     EngineScene(unsigned workers, bool listened)
     {
-        factory.MakeFactories();
-        factory.SetSystemEventManager(&systemEvents);
-        factory.SetTransformEventManager(&transformEvents);
-        factory.SetCollisionSystem(&collision);
-        collision.SetGameObjectFactory(&factory);
-        collision.SetSystemEventManager(&systemEvents);
-        collision.SetScheduler(&scheduler);
-        collision.InitializeSystem();
         listener.Register(&systemEvents, this, &EngineScene::OnFinish);
 
-        GameObject* floor = factory.CreateGameObject(GFactory::kAnyIndex);
-        floor->GetComponent<Transform>()->SetLocalPosition(Vec3(0, kFloorTop - 0.5f, 0));
-        floor->GetComponent<Transform>()->UpdateMatrix();
-        floor->AddComponent<BoxCollider>();
-        floor->GetComponent<BoxCollider>()->SetScale(Vec3(120, 1, 320));
-        floor->GetComponent<BoxCollider>()->SetStatic(true);
+        AddBox(Place(Vec3(0, kFloorTop - 0.5f, 0)), Vec3(120, 1, 320), true);
         for (const Body& b : bodies)
         {
-            GameObject* o = factory.CreateGameObject(GFactory::kAnyIndex);
-            Transform& t = *o->GetComponent<Transform>();
-            t.SetLocalPosition(b.base);
-            t.SetLocalRotation(b.degrees.x, b.degrees.y, b.degrees.z);
-            t.UpdateMatrix();
+            GameObject* o = Place(b.base, b.degrees);
             if (b.sphere)
-            {
-                o->AddComponent<SphereCollider>();
-                o->GetComponent<SphereCollider>()->SetRadius(kRadius);
-            }
+                AddSphere(o, kRadius);
             else
-            {
-                o->AddComponent<BoxCollider>();
-                o->GetComponent<BoxCollider>()->SetScale(Vec3(2, 2, 2) * kBoxHalf);
-            }
+                AddBox(o, Vec3(2, 2, 2) * kBoxHalf);
             objects.push_back(o);
             if (!listened)
                 continue;
@@ -149,15 +115,7 @@ struct EngineScene
             heard.listener.Register(o->GetEventManager(), &heard, &ContactListener::OnStay);
             heard.listener.Register(o->GetEventManager(), &heard, &ContactListener::OnExit);
         }
-        systemEvents.Update();
-        transformEvents.ClearEvents();
-        scheduler.CreateWorkerThreads(workers);
-    }
-    ~EngineScene()
-    {
-        scheduler.DrainTasks();
-        scheduler.DestroyThreads();
-        factory.ClearFactory();
+        Start(workers);
     }
 
     void OnFinish(CollisionFinishEvent*) { ++finished; }

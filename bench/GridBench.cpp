@@ -1,14 +1,10 @@
 // Path finding across a 64 x 64 grid with a third of its cells blocked by tagged boxes
 // (filed through the collision system's box query), between random pairs of cells, and
 // one Update that tests every cell against the scene.
-#include "Components/BoxCollider.h"
+#include "BenchCollisionWorld.h"
 #include "Components/Grid.h"
 #include "Components/Mesh.h"
 #include "Components/MeshRenderer.h"
-#include "Components/Transform.h"
-#include "System/Event/EventManager.h"
-#include "System/GameObjects/GameObjectFactory.h"
-#include "System/General/CollisionSystem.h"
 #include "System/Graphics/Model.h"
 
 #include <benchmark/benchmark.h>
@@ -23,12 +19,8 @@ namespace
 {
 constexpr int kCells = 64;
 
-struct GridScene
+struct GridScene : OrvaneBench::BenchCollisionWorld
 {
-    EventManager systemEvents;
-    EventManager transformEvents;
-    GameObjectFactory factory;
-    CollisionSystem collision;
     Model model;
     std::unique_ptr<Mesh> mesh;
     Grid* grid = nullptr;
@@ -36,13 +28,6 @@ struct GridScene
 
     GridScene()
     {
-        factory.MakeFactories();
-        factory.SetSystemEventManager(&systemEvents);
-        factory.SetTransformEventManager(&transformEvents);
-        factory.SetCollisionSystem(&collision);
-        collision.SetGameObjectFactory(&factory);
-        collision.SetSystemEventManager(&systemEvents);
-        collision.InitializeSystem();
         factory.AddTag("Wall");
 
         std::vector<Vertex> corners;
@@ -51,8 +36,7 @@ struct GridScene
         mesh = std::make_unique<Mesh>(model, "Floor", corners, std::vector<unsigned>{}, std::vector<VertexBoneData>{},
                                       std::vector<BoneInfo>{}, std::vector<PhysicalTriangleMesh>{},
                                       std::map<std::string, unsigned>{}, Mat4x4(), AABB());
-        GameObject* floor = factory.CreateGameObject(GFactory::kAnyIndex);
-        floor->GetComponent<Transform>()->UpdateMatrix();
+        GameObject* floor = Place(Vec3());
         floor->AddComponent<MeshRenderer>();
         floor->GetComponent<MeshRenderer>()->SetMesh(mesh.get());
         floor->AddComponent<Grid>();
@@ -66,13 +50,9 @@ struct GridScene
             for (int iz = 0; iz < kCells; ++iz)
                 if (unit(random) < 0.3f)
                 {
-                    GameObject* wall = factory.CreateGameObject(GFactory::kAnyIndex);
+                    GameObject* wall = Place(grid->GetPosition(ix, iz));
                     wall->SetTag("Wall");
-                    Transform& t = *wall->GetComponent<Transform>();
-                    t.SetLocalPosition(grid->GetPosition(ix, iz));
-                    t.UpdateMatrix();
-                    wall->AddComponent<BoxCollider>();
-                    wall->GetComponent<BoxCollider>()->SetScale(Vec3(0.5f, 1, 0.5f));
+                    AddBox(wall, Vec3(0.5f, 1, 0.5f));
                 }
         systemEvents.Update();
         grid->Update();
@@ -84,6 +64,7 @@ struct GridScene
                 trips.emplace_back(grid->GetPosition(a, b), grid->GetPosition(c, d));
         }
     }
+    // The renderer lets go of the mesh before the mesh goes.
     ~GridScene() { factory.ClearFactory(); }
 };
 

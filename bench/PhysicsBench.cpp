@@ -13,17 +13,11 @@
 // drift of a box from its start, the lowest top box and "stands" (1 when every column's top is
 // still at its height and no box has moved half its width); for the cloud the bodies sunk
 // below the floor's top and the fastest body at the end.
-#include "Components/BoxCollider.h"
+#include "BenchCollisionWorld.h"
 #include "Components/Rigidbody.h"
-#include "Components/SphereCollider.h"
-#include "Components/Transform.h"
 #include "System/Event/EventListener.h"
-#include "System/Event/EventManager.h"
 #include "System/Event/FrameEvents.h"
-#include "System/GameObjects/GameObjectFactory.h"
-#include "System/General/CollisionSystem.h"
 #include "System/General/PhysicsSystem.h"
-#include "System/Task/TaskScheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -251,13 +245,8 @@ struct BulletWorld
 
 // The systems of the physics chain wired as the root wires them; each step is one frame of
 // 0.017 s, from PhysicsSystem::Update until its PhysicsSyncEvent is delivered.
-struct EngineWorld
+struct EngineWorld : OrvaneBench::BenchCollisionWorld
 {
-    EventManager systemEvents;
-    EventManager transformEvents;
-    GameObjectFactory factory;
-    TaskScheduler scheduler;
-    CollisionSystem collision;
     PhysicsSystem physics;
     EventListener listener;
     std::vector<GameObject*> objects;
@@ -265,55 +254,30 @@ struct EngineWorld
 
     EngineWorld(const SceneSpec& scene, unsigned workers)
     {
-        factory.MakeFactories();
-        factory.SetSystemEventManager(&systemEvents);
-        factory.SetTransformEventManager(&transformEvents);
-        factory.SetCollisionSystem(&collision);
-        for (System* system : {static_cast<System*>(&collision), static_cast<System*>(&physics)})
-        {
-            system->SetGameObjectFactory(&factory);
-            system->SetSystemEventManager(&systemEvents);
-            system->SetScheduler(&scheduler);
-        }
+        physics.SetGameObjectFactory(&factory);
+        physics.SetSystemEventManager(&systemEvents);
+        physics.SetScheduler(&scheduler);
         collision.SetPhysics(physics);
         physics.SetCollisionSystem(&collision);
-        collision.InitializeSystem();
         physics.InitializeSystem();
         listener.Register(&systemEvents, this, &EngineWorld::OnSync);
 
         for (const BodySpec& b : scene.bodies)
         {
-            GameObject* o = factory.CreateGameObject(GFactory::kAnyIndex);
-            Transform& t = *o->GetComponent<Transform>();
-            t.SetLocalPosition(b.position);
-            t.SetLocalRotation(b.degrees.x, b.degrees.y, b.degrees.z);
-            t.UpdateMatrix();
+            GameObject* o = Place(b.position, b.degrees);
             if (b.sphere)
-            {
-                o->AddComponent<SphereCollider>();
-                o->GetComponent<SphereCollider>()->SetRadius(b.half.x);
-            }
+                AddSphere(o, b.half.x);
             else
-            {
-                o->AddComponent<BoxCollider>();
-                o->GetComponent<BoxCollider>()->SetScale(b.half * 2);
-                o->GetComponent<BoxCollider>()->SetStatic(b.fixed);
-            }
+                AddBox(o, b.half * 2, b.fixed);
             // After the collider: the body takes its mass from it.
             if (!b.fixed)
                 o->AddComponent<Rigidbody>();
             objects.push_back(o);
         }
-        systemEvents.Update();
-        transformEvents.ClearEvents();
-        scheduler.CreateWorkerThreads(workers);
+        Start(workers);
     }
-    ~EngineWorld()
-    {
-        scheduler.DrainTasks();
-        scheduler.DestroyThreads();
-        factory.ClearFactory();
-    }
+    // No task may outlive the physics system it calls.
+    ~EngineWorld() { scheduler.DrainTasks(); }
     EngineWorld(const EngineWorld&) = delete;
     EngineWorld& operator=(const EngineWorld&) = delete;
 

@@ -69,8 +69,6 @@ void Orvane::HandleStartSyncEvent(StartSyncEvent*)
     m_physicsSync.AddTask(m_audio, &AudioManager::Update, dt);
     m_physicsSync.AddTask(m_trails, &TrailSystem::Update, dt);
 
-    m_graphics->ExpectUpdate();
-    m_scheduler.AddTask(m_graphics, &Graphics::Update, dt);
     m_startSync.Run();
     m_profiler.EndSection<Orvane>("");
 }
@@ -78,8 +76,13 @@ void Orvane::HandleStartSyncEvent(StartSyncEvent*)
 void Orvane::HandlePhysicsSyncEvent(PhysicsSyncEvent*)
 {
     m_physicsSync.IncrementCounter();
-    if (m_physicsSync.Ready())
-        m_physicsSync.Run();
+    if (!m_physicsSync.Ready())
+        return;
+    // The renderer reads the transforms that the actions and the physics step move: it
+    // refreshes its culling boxes once both are over, not beside them.
+    m_graphics->ExpectUpdate();
+    m_scheduler.AddTask(m_graphics, &Graphics::Update, ScaledDeltaTime());
+    m_physicsSync.Run();
 }
 
 void Orvane::HandleGameSyncEvent(GameSyncEvent*)

@@ -11,6 +11,7 @@
 #include "System/Task/TaskScheduler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
@@ -144,11 +145,25 @@ void PhysicsSystem::MergeIslands(unsigned into, unsigned from)
     source.size = 0;
 }
 
+unsigned PhysicsSystem::PassesOf(const Island& island) const
+{
+    return std::min(static_cast<unsigned>(m_passFactor) * (island.end - island.begin), kMaxPasses);
+}
+
+std::uint64_t PhysicsSystem::WorkOf(const Island& island) const
+{
+    // A merged-away id still costs its report.
+    return 1 + (island.present ? std::uint64_t(PassesOf(island)) * (island.end - island.begin) : 0);
+}
+
 void PhysicsSystem::LaunchIslands()
 {
     const unsigned count = m_islandCount.load();
+    if (count == 0)
+        return;
     m_solveOrder.clear();
     m_solveOrder.reserve(m_prepared.size());
+    std::uint64_t work = 0;
     for (unsigned id = 0; id < count; ++id)
     {
         Island& island = m_islands[id];
@@ -157,38 +172,89 @@ void PhysicsSystem::LaunchIslands()
             for (int k = island.head; k >= 0; k = m_next[k])
                 m_solveOrder.push_back(m_prepared[k]);
         island.end = static_cast<unsigned>(m_solveOrder.size());
+        work += WorkOf(island);
     }
+
+    // The ids go out in a few runs of about equal work rather than a task each: most islands
+    // are a body or two, whose hand-off to a worker costs more than their solving. Two runs
+    // per worker let the others take up what a busy worker cannot get to.
     OE_ASSERT(m_scheduler != NULL);
-    for (unsigned id = 0; id < count; ++id)
-        m_scheduler->AddTask(this, &PhysicsSystem::SolveIslands, id, id + 1);
+    const unsigned runs = std::clamp(2 * m_scheduler->GetNumOfThreads(), 1u, std::min(count, kMaxRuns));
+    m_runs.clear();
+    unsigned first = 0;
+    std::uint64_t done = 0;
+    for (unsigned run = 1; run <= runs; ++run)
+    {
+        unsigned last = count;
+        if (run < runs)
+        {
+            // At least one id, and one left for each run still to come.
+            const std::uint64_t goal = work * run / runs;
+            const unsigned limit = count - (runs - run);
+            last = first;
+            do
+                done += WorkOf(m_islands[last++]);
+            while (last < limit && done < goal);
+        }
+        m_runs.emplace_back(first, last);
+        first = last;
+    }
+
+    // Each run is solved by whoever claims it first: its task, or this thread, which would
+    // otherwise only wait for the reports. On a busy machine a worker may not get a processor
+    // for a while; the step then goes on without it.
+    const std::uint64_t step = ++m_runStep;
+    for (unsigned run = 0; run < runs; ++run)
+        m_scheduler->AddTask(this, &PhysicsSystem::SolveRun, step, run, m_runs[run].first, m_runs[run].second);
+    for (unsigned run = runs; run-- > 0;)
+        if (ClaimRun(step, run))
+            SolveIslands(m_runs[run].first, m_runs[run].second);
+}
+
+bool PhysicsSystem::ClaimRun(std::uint64_t step, unsigned run)
+{
+    // A run's mark is the last step that claimed it. A task of an earlier step finds it at
+    // least at its own step (that step ended only once every run was solved) and does nothing.
+    std::atomic<std::uint64_t>& mark = m_runClaims[run];
+    std::uint64_t seen = mark.load(std::memory_order_relaxed);
+    while (seen < step)
+        if (mark.compare_exchange_weak(seen, step, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+void PhysicsSystem::SolveRun(std::uint64_t step, unsigned run, unsigned first, unsigned last)
+{
+    if (ClaimRun(step, run))
+        SolveIslands(first, last);
 }
 
 void PhysicsSystem::SolveIslands(unsigned first, unsigned last)
 {
-    try
+    const unsigned count = std::min(m_islandCount.load(), static_cast<unsigned>(m_islands.size()));
+    for (unsigned id = first; id < last && id < count; ++id)
     {
-        const unsigned count = std::min(m_islandCount.load(), static_cast<unsigned>(m_islands.size()));
-        for (unsigned id = first; id < last && id < count; ++id)
+        const Island& island = m_islands[id];
+        if (!island.present)
+            continue;
+        try
         {
-            const Island& island = m_islands[id];
-            if (!island.present)
-                continue;
-            const unsigned passes =
-                std::min(static_cast<unsigned>(m_passFactor) * (island.end - island.begin), kMaxPasses);
+            const unsigned passes = PassesOf(island);
             for (unsigned pass = 0; pass < passes; ++pass)
                 for (unsigned k = island.begin; k < island.end; ++k)
                     ApplyImpulse(*m_solveOrder[k]);
         }
+        catch (const std::exception& e)
+        {
+            std::cout << "Physics Error : island " << id << " failed: " << e.what() << std::endl;
+        }
+        catch (...)
+        {
+            std::cout << "Physics Error : island " << id << " failed" << std::endl;
+        }
     }
-    catch (const std::exception& e)
-    {
-        std::cout << "Physics Error : island " << first << " failed: " << e.what() << std::endl;
-    }
-    catch (...)
-    {
-        std::cout << "Physics Error : island " << first << " failed" << std::endl;
-    }
-    // The step waits for every island: the report comes whatever happened.
-    m_systemEventManager->QueueEvent<PhysicsUpdateEvent>();
+    // The step counts one report per island id, whatever happened to it.
+    for (unsigned id = first; id < last; ++id)
+        m_systemEventManager->QueueEvent<PhysicsUpdateEvent>();
 }
 }

@@ -123,10 +123,16 @@ void PhysicsSystem::Step()
     m_stage.store(Stage::Colliding);
     try
     {
-        ForEachLiveBody([h](Rigidbody& body) { body.ApplyForces(h); });
-        ForEachLiveBody([this, h](Rigidbody& body) { body.Update(m_gravity, h); });
+        // Moving a body enables or disables none: the live ones are looked up once.
+        m_live.clear();
+        ForEachLiveBody([this](Rigidbody& body) { m_live.push_back(&body); });
+        for (Rigidbody* body : m_live)
+            body->ApplyForces(h);
+        for (Rigidbody* body : m_live)
+            body->Update(m_gravity, h);
         if (m_collision)
-            ForEachLiveBody([this](Rigidbody& body) { m_collision->ColliderUpdateTask(body.GetAttachedGOID()); });
+            for (Rigidbody* body : m_live)
+                m_collision->ColliderUpdateTask(body->GetAttachedGOID());
     }
     catch (const std::exception& e)
     {

@@ -6,7 +6,10 @@
 
 #include <tbb/concurrent_vector.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace OrvaneEngine
@@ -53,7 +56,7 @@ public:
 
     // One sub-step: forces, integration, proxies, then the collision step.
     void Step();
-    // Task body: solves the islands of ids [first, last), then reports, whatever happened.
+    // Task body: solves the islands of ids [first, last), then reports each id, whatever happened.
     void SolveIslands(unsigned first, unsigned last);
     // The bodies of from move to into; from's manifolds go before into's, each in its order.
     void MergeIslands(unsigned into, unsigned from);
@@ -107,8 +110,16 @@ private:
     void FileIntoIsland(CollisionManifold& m);
     unsigned NewIsland();
     void Join(Rigidbody& body, unsigned id);
-    // Lays the islands' manifolds out in solving order and queues one task per id.
+    // Lays the islands' manifolds out in solving order and queues their tasks, each taking
+    // a run of ids.
     void LaunchIslands();
+    unsigned PassesOf(const Island& island) const;
+    // The passes' manifold visits, as the weight of the island's task.
+    std::uint64_t WorkOf(const Island& island) const;
+    // True for the one caller that takes the step's run first.
+    bool ClaimRun(std::uint64_t step, unsigned run);
+    // A run's task: solves its ids unless another thread took them already.
+    void SolveRun(std::uint64_t step, unsigned run, unsigned first, unsigned last);
     // The next sub-step, or the frame's PhysicsSyncEvent once its time is used up.
     void Continue();
     // Each live body, in pool order.
@@ -134,11 +145,19 @@ private:
     std::atomic<Stage> m_stage{Stage::Idle};
     std::atomic<unsigned> m_updates{0};
 
+    // The step's live bodies, in pool order.
+    std::vector<Rigidbody*> m_live;
     // By id; only the first m_islandCount are this step's. Kept between steps for their storage.
     std::vector<Island> m_islands;
     // The step's prepared manifolds in filing order, and the chain links between them.
     std::vector<CollisionManifold*> m_prepared;
     std::vector<int> m_next;
     std::vector<CollisionManifold*> m_solveOrder;
+    // The step's runs of island ids [first, last), and which step last claimed each run
+    // (read by tasks that may run after their step: never reallocated).
+    static constexpr unsigned kMaxRuns = 64;
+    std::vector<std::pair<unsigned, unsigned>> m_runs;
+    std::uint64_t m_runStep = 0;
+    std::array<std::atomic<std::uint64_t>, kMaxRuns> m_runClaims{};
 };
 }

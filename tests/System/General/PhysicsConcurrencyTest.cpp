@@ -3,6 +3,7 @@
 // walk through the pile. The island tasks run on the workers meanwhile.
 #include "Components/BoxCollider.h"
 #include "Components/CharacterController.h"
+#include "Components/MeshRenderer.h"
 #include "Components/Rigidbody.h"
 #include "Components/SphereCollider.h"
 #include "Components/Transform.h"
@@ -12,6 +13,7 @@
 #include "System/General/CollisionSystem.h"
 #include "System/General/PhysicsSystem.h"
 
+#include "Support/CollisionWorld.h"
 #include "Support/EngineHost.h"
 
 #include <gtest/gtest.h>
@@ -245,5 +247,44 @@ TEST(PhysicsConcurrency, PlayedFramesWhileContactHandlersChangeTheScene)
         const Vec3 at = o->GetComponent<Transform>()->GetWorldPosition();
         EXPECT_TRUE(Finite(at));
         EXPECT_GT(at.y, 0.0f) << "a walker went through the floor";
+    }
+}
+
+// At the start of a frame the renderer refreshes its culling boxes from the drawn objects'
+// transforms on one worker while the physics step moves the same objects on another.
+TEST(PhysicsConcurrency, PlayedFramesOfBodiesThatAreDrawn)
+{
+    // Made before the host: the renderers let go of it when the engine ends.
+    const std::unique_ptr<Mesh> mesh = OrvaneTest::MakeMesh("Crate", {});
+    PhysicsHost host;
+    ASSERT_TRUE(host.Start()) << "these tests need the test script's X server";
+    host.engine->GetFRC().SetFrameRate(1000000);
+    host.engine->GetFRC().SetTimeScale(0.05f);
+    host.engine->StartGame();
+
+    GameObject* floor = host.Box("floor", Vec3(0, -0.5f, 0), Vec3(400, 1, 400), false);
+    floor->GetComponent<BoxCollider>()->SetStatic(true);
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < 12; ++i)
+    {
+        GameObject* o = host.Box("drawn", Vec3(float(i % 4) * 1.5f - 2, 0.6f + float(i / 4) * 1.2f, 0), Vec3(1, 1, 1),
+                                 true);
+        o->AddComponent<MeshRenderer>();
+        o->GetComponent<MeshRenderer>()->SetMesh(mesh.get());
+        bodies.push_back(o);
+    }
+
+    constexpr unsigned kFrames = 30;
+    const unsigned before = host.Physics().GetUpdateCount();
+    for (unsigned frame = 0; frame < kFrames; ++frame)
+    {
+        host.engine->RunEngine();
+        ASSERT_EQ(host.Physics().GetUpdateCount(), before + frame + 1) << "frame " << frame;
+    }
+    for (GameObject* o : bodies)
+    {
+        const Vec3 at = o->GetComponent<Transform>()->GetWorldPosition();
+        EXPECT_TRUE(Finite(at)) << o->GetID();
+        EXPECT_GT(at.y, -0.5f) << "object " << o->GetID() << " went through the floor";
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -18,16 +19,17 @@ using OrvaneTest::PhysicsWorld;
 namespace
 {
 // Bodies and body-less colliders far apart, linked only by the manifolds a test makes.
-struct Graph
+template <typename Physics>
+struct BasicGraph
 {
-    PhysicsWorld world;
+    OrvaneTest::BasicPhysicsWorld<Physics> world;
     std::vector<GameObject*> bodies;
     std::vector<GameObject*> statics;
     // Per manifold: the body index of each side, -1 for a static one.
     std::vector<std::pair<int, int>> edges;
     std::vector<CollisionManifold> manifolds;
 
-    Graph(int bodyCount, int staticCount)
+    BasicGraph(int bodyCount, int staticCount, unsigned workers = 1) : world(workers)
     {
         for (int i = 0; i < bodyCount; ++i)
             bodies.push_back(world.Ball("Body" + std::to_string(i), {float(i) * 10, 0, 0}, 0.5f));
@@ -65,7 +67,30 @@ struct Graph
         return islands;
     }
     int IslandOf(int body) const { return PhysicsWorld::BodyOf(bodies[body]).GetIslandID(); }
+    // count links drawn from random: six in ten between two bodies, the rest a body and a
+    // static collider, either way round.
+    void LinkAtRandom(std::mt19937& random, int count)
+    {
+        std::uniform_int_distribution<int> body(0, static_cast<int>(bodies.size()) - 1),
+            wall(0, static_cast<int>(statics.size()) - 1), kind(0, 9);
+        for (int k = 0; k < count; ++k)
+        {
+            const int roll = kind(random);
+            if (roll < 6)
+            {
+                int a = body(random), b = body(random);
+                while (b == a)
+                    b = body(random);
+                Link(a, b);
+            }
+            else if (roll < 8)
+                Link(~wall(random), body(random));
+            else
+                Link(body(random), ~wall(random));
+        }
+    }
 };
+using Graph = BasicGraph<PhysicsSystem>;
 
 // The islands as the rules state them, walked the slow way: every body relabelled on a merge,
 // the merged island's list put in front.
@@ -148,24 +173,8 @@ TEST(PhysicsIslands, RandomContactGraphsGroupIntoTheirConnectedComponents)
     for (unsigned seed = 1; seed <= 25; ++seed)
     {
         std::mt19937 random(seed);
-        std::uniform_int_distribution<int> body(0, kBodies - 1), wall(0, kStatics - 1), kind(0, 9);
         Graph graph(kBodies, kStatics);
-        const int links = 5 + static_cast<int>(seed) * 2;
-        for (int k = 0; k < links; ++k)
-        {
-            const int roll = kind(random);
-            if (roll < 6)
-            {
-                int a = body(random), b = body(random);
-                while (b == a)
-                    b = body(random);
-                graph.Link(a, b);
-            }
-            else if (roll < 8)
-                graph.Link(~wall(random), body(random));
-            else
-                graph.Link(body(random), ~wall(random));
-        }
+        graph.LinkAtRandom(random, 5 + static_cast<int>(seed) * 2);
         const std::map<unsigned, std::vector<int>> islands = graph.File();
         const Reference reference(kBodies, graph.edges);
         EXPECT_EQ(islands, reference.islands) << "seed " << seed;
@@ -225,6 +234,67 @@ TEST(PhysicsIslands, AMergePutsTheMergedIslandFirstAndItsTaskStillReports)
     world.Settle();
     EXPECT_EQ(world.islandReports, 2u);
     EXPECT_EQ(world.syncs, 0u) << "islands launched outside a step end no frame";
+}
+
+namespace
+{
+// Counts the passes each manifold gets instead of solving it.
+struct CountingPhysics : PhysicsSystem
+{
+    std::mutex mutex;
+    std::map<const CollisionManifold*, unsigned> passes;
+    void ApplyImpulse(CollisionManifold& m) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++passes[&m];
+    }
+};
+}
+
+// Tasks take several islands each, and a task may run after its step: still every island gets
+// its passes exactly once a step and every id one report, for any number of islands and workers.
+TEST(PhysicsIslands, EachIslandIsSolvedOnceAStepWhicheverTaskTakesIt)
+{
+    struct Case
+    {
+        unsigned workers;
+        int bodies, statics, links;
+    };
+    for (const Case& c : {Case{1, 3, 1, 2}, Case{2, 12, 2, 6}, Case{3, 120, 4, 60}, Case{4, 200, 6, 500},
+                          Case{6, 300, 8, 150}})
+    {
+        const std::string name = std::to_string(c.workers) + " workers, " + std::to_string(c.links) + " links";
+        std::mt19937 random(c.links);
+        BasicGraph<CountingPhysics> graph(c.bodies, c.statics, c.workers);
+        graph.LinkAtRandom(random, c.links);
+        const std::map<unsigned, std::vector<int>> islands = graph.File();
+        const unsigned ids = graph.world.physics.GetIslandCount();
+        ASSERT_GT(ids, 0u) << name;
+
+        constexpr unsigned kSteps = 4;
+        for (unsigned step = 1; step <= kSteps; ++step)
+        {
+            Hook::LaunchIslands(graph.world.physics);
+            ASSERT_TRUE(OrvaneTest::WaitUntil([&] {
+                graph.world.systemEvents.Update();
+                return graph.world.islandReports >= step * ids;
+            })) << name;
+        }
+        graph.world.Settle();
+        EXPECT_EQ(graph.world.islandReports, kSteps * ids) << name;
+
+        CountingPhysics& physics = graph.world.physics;
+        const std::lock_guard<std::mutex> lock(physics.mutex);
+        std::size_t solved = 0;
+        for (const auto& [id, list] : islands)
+            for (int k : list)
+            {
+                const unsigned passes = std::min<unsigned>(2 * static_cast<unsigned>(list.size()), 8);
+                EXPECT_EQ(physics.passes[&graph.manifolds[k]], kSteps * passes) << name << " island " << id;
+                ++solved;
+            }
+        EXPECT_EQ(physics.passes.size(), solved) << name;
+    }
 }
 
 TEST(PhysicsIslands, BodiesOnOneStaticColliderStayApart)
