@@ -7,6 +7,7 @@
 #include "System/Math/CollisionManifold.h"
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <thread>
@@ -23,6 +24,11 @@ struct PhysicsSystemTestHook
     static void LaunchIslands(PhysicsSystem& physics) { physics.LaunchIslands(); }
     // What the step does before it files its manifolds: no islands, no body in one.
     static void BeginIslands(PhysicsSystem& physics) { physics.BeginIslands(); }
+    // How many passes an island of this many manifolds gets.
+    static unsigned Passes(const PhysicsSystem& physics, unsigned manifolds)
+    {
+        return std::min(static_cast<unsigned>(physics.m_passFactor) * manifolds, PhysicsSystem::kMaxPasses);
+    }
     // The islands filed so far by id, each in solving order.
     static std::map<unsigned, std::vector<CollisionManifold*>> Islands(const PhysicsSystem& physics)
     {

@@ -289,7 +289,7 @@ TEST(PhysicsIslands, EachIslandIsSolvedOnceAStepWhicheverTaskTakesIt)
         for (const auto& [id, list] : islands)
             for (int k : list)
             {
-                const unsigned passes = std::min<unsigned>(2 * static_cast<unsigned>(list.size()), 8);
+                const unsigned passes = Hook::Passes(physics, static_cast<unsigned>(list.size()));
                 EXPECT_EQ(physics.passes[&graph.manifolds[k]], kSteps * passes) << name << " island " << id;
                 ++solved;
             }
