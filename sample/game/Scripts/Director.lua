@@ -1,0 +1,177 @@
+-- The meadow: orbs spawn along the wanderer's path, it gathers them, rests at the lantern
+-- (the pause screen) and walks on while the harbour loads behind the progress screen.
+--[[Public]] OrbCount = 3
+--[[Public]] NextLevel = "Harbor"
+--[[Public]] WalkStep = 0.06
+--[[Public]] RestFrames = 45
+--[[Public]] StageFrames = 900
+
+local stage = "spawn"
+local frames = 0
+local orbs = {}
+local route = {}
+local leg = 1
+local operation = nil
+local wanderer = nil
+local eye = nil
+
+local function Show(name, text)
+    local gui = Game.FindObjectWithName(name)
+    if gui:IsValid() then
+        gui:SetEnabled(text ~= nil)
+        if text ~= nil then
+            gui:GetGUIObject():SetText(text)
+        end
+    end
+end
+
+local function Enter(next)
+    stage = next
+    frames = 0
+end
+
+-- The grid's path from the wanderer to the last orb, or the orbs themselves when it has none.
+local function PlanRoute()
+    route = {}
+    local grid = Game.FindObjectWithName("Paths"):GetGrid()
+    local from = wanderer:GetTransform():GetWorldPosition()
+    local path = grid:PathFind(from, orbs[#orbs].position)
+    Tally.Max("PathPoints", path:Size())
+    for i = 0, path:Size() - 1 do
+        local p = path:At(i)
+        route[#route + 1] = Math.Vec3(p.x, from.y, p.z)
+    end
+    for _, orb in ipairs(orbs) do
+        route[#route + 1] = orb.position
+    end
+    leg = 1
+end
+
+local function Gather()
+    local at = wanderer:GetTransform():GetWorldPosition()
+    for _, orb in ipairs(orbs) do
+        if not orb.gathered and Math.Vec3(orb.position.x - at.x, 0, orb.position.z - at.z):Length() < 0.75 then
+            orb.gathered = true
+            Tally.Add("OrbsGathered")
+            local chime = orb.object:GetAudioSource()
+            if chime ~= nil then
+                chime:PlayAtPosition(orb.position)
+                Tally.Add("Chimes")
+            end
+            orb.object:Destroy()
+        end
+    end
+end
+
+local function Walk()
+    if Tally.PlayerTookOver() then
+        local move = Math.Vec3(Input.GetAxis("Horizontal"), 0, Input.GetAxis("Vertical"))
+        wanderer:GetCharacterController():Move(move:Mul(WalkStep * 2))
+        return
+    end
+    local target = route[leg]
+    if target == nil then
+        return
+    end
+    local step, arrived = Tally.StepTowards(wanderer:GetTransform():GetWorldPosition(), target, WalkStep)
+    wanderer:GetCharacterController():Move(step)
+    Tally.Add("Steps")
+    if arrived then
+        leg = leg + 1
+    end
+end
+
+local function Follow()
+    local at = wanderer:GetTransform():GetWorldPosition()
+    eye:GetTransform():SetWorldPosition(Math.Vec3(at.x, at.y + 5, at.z - 9))
+    eye:GetTransform():LookAtPoint(at, Math.Vec3(0, 1, 0))
+end
+
+function Initialize()
+    -- The save data of earlier runs first: the run count goes on from there.
+    System.Deserialize()
+    Tally.Add("Runs")
+    Tally.Mark("MeadowVisited")
+    Serializable.EndReached = 0
+    local script = this:GetScriptComponent()
+    script:RegisterPauseEvent()
+    script:RegisterUnpauseEvent()
+    script:RegisterGamepadConnectEvent()
+    script:RegisterWindowCloseEvent()
+    this:GetAudioSource():Play()
+end
+
+function PostInitialize()
+    wanderer = Game.FindObjectWithName("Wanderer")
+    eye = Game.FindObjectWithName("Eye")
+    Show("PauseScreen", nil)
+    Show("ProgressScreen", nil)
+end
+
+function Update(dt, component)
+    frames = frames + 1
+    Tally.Add("MeadowFrames")
+    if Input.GetController() then
+        Tally.Mark("PadSeen")
+    end
+    if stage == "spawn" then
+        for i = 1, OrbCount do
+            local position = Math.Vec3(-3 + 3 * i, 0.6, 2 + 2 * i)
+            local object = Game.CreateArchetypeAtPosition("Orb", position)
+            orbs[#orbs + 1] = {object = object, position = position, gathered = false}
+            Tally.Add("OrbsSpawned")
+        end
+        PlanRoute()
+        Show("Hud", "Gather the orbs")
+        Enter("gather")
+    elseif stage == "gather" then
+        Walk()
+        Gather()
+        if Serializable.OrbsGathered == OrbCount or frames > StageFrames then
+            Show("Hud", "Rest a while")
+            System.Pause()
+            Enter("rest")
+        end
+    elseif stage == "rest" then
+        -- Paused: time stands still, the frames go on. A key ends the rest, or the pilot does.
+        if Input.OnKeyPressed(Input.OE_SPACE) or Input.OnKeyPressed(Input.OE_ENTER) or
+            (not Tally.PlayerTookOver() and frames > RestFrames) then
+            System.Unpause()
+            Enter("leave")
+        end
+    elseif stage == "leave" then
+        if frames == 2 then
+            operation = System.LoadLevelAsync(NextLevel)
+            Show("ProgressScreen", "The harbour: 0%")
+            Tally.Mark("AsyncRequested")
+        elseif operation ~= nil then
+            local progress = operation:Progress()
+            Tally.Max("LoadProgress", progress)
+            Show("ProgressScreen", string.format("The harbour: %d%%", math.floor(progress * 100)))
+            if operation:IfDone() then
+                Tally.Mark("AsyncDone")
+                operation:Proceed()
+                operation = nil
+            end
+        end
+    end
+    Follow()
+end
+
+function OnPauseEvent(event)
+    Tally.Add("Pauses")
+    Show("PauseScreen", "Resting - press space")
+end
+
+function OnUnpauseEvent(event)
+    Tally.Add("Resumes")
+    Show("PauseScreen", nil)
+end
+
+function OnGamepadConnect(event)
+    Tally.Mark("PadSeen")
+end
+
+function OnWindowClose(event)
+    System.Serialize()
+end
