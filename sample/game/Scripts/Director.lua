@@ -5,12 +5,14 @@
 --[[Public]] WalkStep = 0.06
 --[[Public]] RestFrames = 45
 --[[Public]] StageFrames = 900
+--[[Public]] LegFrames = 150
 
 local stage = "spawn"
 local frames = 0
 local orbs = {}
 local route = {}
 local leg = 1
+local legFrames = 0
 local operation = nil
 local wanderer = nil
 local eye = nil
@@ -21,6 +23,7 @@ local function Show(name, text)
         gui:SetEnabled(text ~= nil)
         if text ~= nil then
             gui:GetGUIObject():SetText(text)
+            Tally.Add("Messages")
         end
     end
 end
@@ -76,8 +79,11 @@ local function Walk()
     local step, arrived = Tally.StepTowards(wanderer:GetTransform():GetWorldPosition(), target, WalkStep)
     wanderer:GetCharacterController():Move(step)
     Tally.Add("Steps")
-    if arrived then
+    legFrames = legFrames + 1
+    -- Something in the way: the pilot tries the next point rather than push for ever.
+    if arrived or legFrames > LegFrames then
         leg = leg + 1
+        legFrames = 0
     end
 end
 
@@ -88,11 +94,18 @@ local function Follow()
 end
 
 function Initialize()
-    -- The save data of earlier runs first: the run count goes on from there.
+    -- The save data of earlier runs first: the run count goes on from there, and what the
+    -- last run reached is kept apart from this run's record.
     System.Deserialize()
-    Tally.Add("Runs")
-    Tally.Mark("MeadowVisited")
+    local runs = Serializable.Runs or 0
+    local ended = Serializable.EndReached or 0
+    for key in pairs(Serializable) do
+        Serializable[key] = nil
+    end
+    Serializable.Runs = runs + 1
+    Serializable.EndedBefore = ended
     Serializable.EndReached = 0
+    Tally.Mark("MeadowVisited")
     local script = this:GetScriptComponent()
     script:RegisterPauseEvent()
     script:RegisterUnpauseEvent()
@@ -116,7 +129,7 @@ function Update(dt, component)
     end
     if stage == "spawn" then
         for i = 1, OrbCount do
-            local position = Math.Vec3(-3 + 3 * i, 0.6, 2 + 2 * i)
+            local position = Math.Vec3(-3 + 2.5 * i, 0.6, -2 + 1.5 * i)
             local object = Game.CreateArchetypeAtPosition("Orb", position)
             orbs[#orbs + 1] = {object = object, position = position, gathered = false}
             Tally.Add("OrbsSpawned")

@@ -23,7 +23,9 @@ function Tally.PlayerTookOver()
     if Serializable.PlayerTookOver == 1 then
         return true
     end
-    for _, key in ipairs({Input.OE_W, Input.OE_A, Input.OE_S, Input.OE_D, Input.OE_SPACE}) do
+    Tally.Add("InputPolls")
+    for _, key in ipairs({Input.OE_W, Input.OE_A, Input.OE_S, Input.OE_D, Input.OE_UP, Input.OE_DOWN, Input.OE_LEFT,
+                         Input.OE_RIGHT}) do
         if Input.OnKeyDown(key) then
             Tally.Mark("PlayerTookOver")
             return true

@@ -12,7 +12,7 @@ function Initialize()
     end
     local animation = this:GetAnimation()
     animation:SetSpeed(Pace)
-    animation:PlayAtFrame(Stride, 0, true)
+    animation:Play(Stride, 0, 0, 0, true)
     local trail = this:GetTrailRenderer()
     if trail:GetWidth() > 0 then
         Tally.Mark("Trail")
