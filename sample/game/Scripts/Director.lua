@@ -16,6 +16,7 @@ local legFrames = 0
 local operation = nil
 local wanderer = nil
 local eye = nil
+local paused = false
 
 local function Show(name, text)
     local gui = Game.FindObjectWithName(name)
@@ -33,19 +34,19 @@ local function Enter(next)
     frames = 0
 end
 
--- The grid's path from the wanderer to the last orb, or the orbs themselves when it has none.
+-- The orbs in turn, then the path grid's way from the last orb back to the signpost.
 local function PlanRoute()
     route = {}
+    for _, orb in ipairs(orbs) do
+        route[#route + 1] = orb.position
+    end
     local grid = Game.FindObjectWithName("Paths"):GetGrid()
-    local from = wanderer:GetTransform():GetWorldPosition()
-    local path = grid:PathFind(from, orbs[#orbs].position)
+    local from = orbs[#orbs].position
+    local path = grid:PathFind(from, Game.FindObjectWithName("Signpost"):GetTransform():GetWorldPosition())
     Tally.Max("PathPoints", path:Size())
     for i = 0, path:Size() - 1 do
         local p = path:At(i)
         route[#route + 1] = Math.Vec3(p.x, from.y, p.z)
-    end
-    for _, orb in ipairs(orbs) do
-        route[#route + 1] = orb.position
     end
     leg = 1
 end
@@ -127,6 +128,14 @@ function Update(dt, component)
     if Input.GetController() then
         Tally.Mark("PadSeen")
     end
+    if paused and stage ~= "rest" then
+        -- Paused from outside (the window lost its focus): only the key goes on.
+        if Tally.ResumeKey() then
+            System.Unpause()
+        end
+        Follow()
+        return
+    end
     if stage == "spawn" then
         for i = 1, OrbCount do
             local position = Math.Vec3(-3 + 2.5 * i, 0.6, -2 + 1.5 * i)
@@ -147,8 +156,7 @@ function Update(dt, component)
         end
     elseif stage == "rest" then
         -- Paused: time stands still, the frames go on. A key ends the rest, or the pilot does.
-        if Input.OnKeyPressed(Input.OE_SPACE) or Input.OnKeyPressed(Input.OE_ENTER) or
-            (not Tally.PlayerTookOver() and frames > RestFrames) then
+        if Tally.ResumeKey() or (not Tally.PlayerTookOver() and frames > RestFrames) then
             System.Unpause()
             Enter("leave")
         end
@@ -172,11 +180,13 @@ function Update(dt, component)
 end
 
 function OnPauseEvent(event)
+    paused = true
     Tally.Add("Pauses")
     Show("PauseScreen", "Resting - press space")
 end
 
 function OnUnpauseEvent(event)
+    paused = false
     Tally.Add("Resumes")
     Show("PauseScreen", nil)
 end

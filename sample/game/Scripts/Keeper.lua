@@ -8,6 +8,7 @@ local frames = 0
 local done = false
 local wanderer = nil
 local eye = nil
+local paused = false
 
 local function Say(text)
     local hud = Game.FindObjectWithName("Hud")
@@ -18,6 +19,8 @@ end
 
 function Initialize()
     Tally.Mark("HarborVisited")
+    this:GetScriptComponent():RegisterPauseEvent()
+    this:GetScriptComponent():RegisterUnpauseEvent()
     this:GetAudioSource():Play()
     local sun = Game.FindObjectWithName("Sun")
     if sun:GetDirectionalLight():GetIfCastShadows() then
@@ -45,6 +48,12 @@ function Update(dt, component)
     if done then
         return
     end
+    if paused then
+        if Tally.ResumeKey() then
+            System.Unpause()
+        end
+        return
+    end
     local at = wanderer:GetTransform():GetWorldPosition()
     local arrived = false
     if Tally.PlayerTookOver() then
@@ -68,4 +77,14 @@ function Update(dt, component)
         System.Serialize()
         System.Terminate()
     end
+end
+
+function OnPauseEvent(event)
+    paused = true
+    Game.FindObjectWithName("PauseScreen"):SetEnabled(true)
+end
+
+function OnUnpauseEvent(event)
+    paused = false
+    Game.FindObjectWithName("PauseScreen"):SetEnabled(false)
 end

@@ -39,6 +39,11 @@ function Tally.PlayerTookOver()
     return false
 end
 
+-- The key that ends a pause, whoever paused the game (the game itself or a lost focus).
+function Tally.ResumeKey()
+    return Input.OnKeyPressed(Input.OE_SPACE) or Input.OnKeyPressed(Input.OE_ENTER)
+end
+
 -- A step towards target of at most step, on the ground plane.
 function Tally.StepTowards(from, target, step)
     local d = Math.Vec3(target.x - from.x, 0, target.z - from.z)
