@@ -10,6 +10,7 @@
 #include "Components/ScriptComponent.h"
 #include "Components/TextRenderer.h"
 #include "Core/GameStateManager.h"
+#include "Core/BuildKind.h"
 #include "Core/JsonFile.h"
 #include "Core/OEGORef.h"
 #include "Core/Orvane.h"
@@ -23,7 +24,10 @@
 #include "Components/Mesh.h"
 #include "System/Graphics/Model.h"
 #include "System/Graphics/ResourceManager.h"
+#include "System/Graphics/Skybox.h"
 #include "System/Graphics/Texture.h"
+#include "Platform/PlatformFile.h"
+#include "Platform/PlatformPath.h"
 #include "System/Script/ScriptManager.h"
 #include "System/Task/AsyncOperation.h"
 
@@ -31,11 +35,34 @@
 
 #include <exception>
 #include <iostream>
+#include <iterator>
 
 namespace OrvaneEngine
 {
 namespace
 {
+// What a game level's "Resources" lists, in the order they are queued.
+struct ResourceList
+{
+    const char* key;
+    const char* folder;
+    void (ResourceManager::*load)(const std::string&);
+};
+const ResourceList kResourceLists[] = {
+    {"Models", "Assets\\art\\", &ResourceManager::LoadAsync<Model>},
+    {"Fonts", "Assets\\font\\", &ResourceManager::LoadAsync<Font>},
+    {"Textures", "Assets\\texture\\", &ResourceManager::LoadAsync<Texture>},
+    {"Audio", "Assets\\sound\\", &ResourceManager::LoadAsync<Audio>},
+    {"Materials", "Assets\\material\\", &ResourceManager::LoadAsync<Material>},
+};
+// Every folder in here is one skybox, its faces inside.
+const std::string kSkyboxFolder = "Assets\\skybox\\";
+
+bool EndsWithDds(const std::string& name)
+{
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".dds") == 0;
+}
+
 template <typename T, typename Collect>
 void ForEachLive(GameObjectFactory& factory, Collect&& collect)
 {
@@ -144,7 +171,8 @@ void Level::FinishLoad(bool startScripts)
     m_factory->Update();
     m_factory->GetSystemEventManager()->QueueEvent<LevelLoadedEvent>();
     m_factory->GetSystemEventManager()->Update();
-    m_factory->GetTransformEventManager()->Update();
+    if (!IsGameBuild())
+        m_factory->GetTransformEventManager()->Update();
     if (startScripts)
         Initialize();
 }
@@ -156,12 +184,76 @@ void Level::BuildDefault()
     FinishLoad(true);
 }
 
-void Level::DeserializeLevel(json const& document, std::string const& path)
+void Level::DeserializeLevel(json const& document, std::string const& path, bool restart)
 {
     m_graphics->LevelDeserialize(Section(document, "Graphics"));
     m_factory->Deserialize(Section(document, "GameObjectFactory"), path);
     m_factory->PostDeserialize();
-    FinishLoad(m_gsm->GetCoreEngine()->IfGameRunning());
+    // The game starts a loaded level's scripts once its resources are in; a restart loads
+    // none, and its objects would otherwise never run theirs.
+    FinishLoad(IsGameBuild() ? restart : m_gsm->GetCoreEngine()->IfGameRunning());
+}
+
+std::string Level::LevelPath(std::string const& name)
+{
+    return IsGameBuild() ? "Levels\\" + name + ".lvl" : name;
+}
+
+void Level::PreloadResources(json const& document, bool fromLoader)
+{
+    try
+    {
+        // All five are read before anything is queued: one that is missing or not a list of
+        // names queues nothing.
+        const json& lists = document.at("Resources");
+        std::vector<std::string> names[std::size(kResourceLists)];
+        for (std::size_t i = 0; i < std::size(kResourceLists); ++i)
+            names[i] = lists.at(kResourceLists[i].key).get<std::vector<std::string>>();
+        for (std::size_t i = 0; i < std::size(kResourceLists); ++i)
+            for (const std::string& name : names[i])
+                (m_resources->*kResourceLists[i].load)(kResourceLists[i].folder + name);
+
+        // Only folders: a stray file beside them is never loaded as a skybox.
+        for (const PlatformPath::DirectoryEntry& entry : PlatformPath::ListDirectory(kSkyboxFolder))
+        {
+            if (!entry.isDirectory || EndsWithDds(entry.name))
+                continue;
+            const std::string path = kSkyboxFolder + entry.name;
+            if (fromLoader)
+                std::cout << "Load SkyBox: " << path << std::endl;
+            m_resources->LoadAsync<Skybox>(path);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        if (!fromLoader)
+            return;
+        std::string error;
+        PlatformFile::ReplaceFile("ErrorResource", std::string("Error Loading Resource: ") + e.what() + "\n", error);
+        std::cout << "No Resources To Load" << std::endl;
+    }
+    catch (...)
+    {
+        if (fromLoader)
+            throw;
+    }
+}
+
+void Level::SyncWhenIdle()
+{
+    // Queued loads end with a sync request of their own.
+    if (m_resources->GetPendingLoadCount() == 0)
+        m_factory->GetSystemEventManager()->QueueEvent<SyncResourceEvent>();
+}
+
+void Level::ReleaseResources()
+{
+    m_audio->StopAll();
+    m_factory->InitializeFactory();
+    const std::string skyboxes[2] = {m_graphics->GetSkybox(0), m_graphics->GetSkybox(1)};
+    m_resources->UnloadAllResource();
+    for (unsigned slot = 0; slot < 2; ++slot)
+        m_graphics->SetSkybox(skyboxes[slot], slot);
 }
 
 void Level::UpdateLevelLoad()
@@ -178,12 +270,15 @@ void Level::UpdateLevelLoad()
             StopLoader(); // a finished earlier loader
             root->SetIfLoadLevelAysnc(true);
             m_loaderFailed.store(false);
+            m_keepLiveLevel.store(false);
             m_loaderOperation = &root->GetLevelAsyncOperation();
             m_loader = std::thread(&Level::LoadLevelThread, this, m_requestedName, m_loaderOperation);
             return;
         }
 
-        root->SetIfLoadLevelAysnc(false);
+        // The game's synchronous load clears it only once the level is known to load.
+        if (!IsGameBuild())
+            root->SetIfLoadLevelAysnc(false);
         BuildRequested(false);
         return;
     }
@@ -196,25 +291,48 @@ void Level::UpdateLevelLoad()
 
 void Level::BuildRequested(bool restart)
 {
+    Orvane* root = m_gsm->GetCoreEngine();
+    // A game load (not a restart) replaces the resources too.
+    const bool replaceResources = IsGameBuild() && !restart;
     if (m_requestedName == kDefaultName)
     {
+        if (replaceResources)
+        {
+            ReleaseResources();
+            root->SetIfLoadLevelAysnc(false);
+            // Its scripts start right here: no later sync may start them again.
+            m_resources->SetIfInitialLoad(false);
+        }
         BuildDefault();
         m_currentName = m_requestedName;
         return;
     }
     // Nothing changes until the document is known to be usable: a bad file keeps the
-    // current level and its name, and the request is dropped rather than retried.
+    // current level, its resources and its name, and the request is dropped, not retried.
+    const std::string path = LevelPath(m_requestedName);
     json document;
-    if (!ReadDocument(m_requestedName, document))
+    if (!ReadDocument(path, document))
+    {
+        // The live level's scripts are running already.
+        if (replaceResources)
+            m_resources->SetIfInitialLoad(false);
         return;
+    }
     m_currentName = m_requestedName;
+    if (replaceResources)
+    {
+        ReleaseResources();
+        root->SetIfLoadLevelAysnc(false);
+        PreloadResources(document, false);
+        SyncWhenIdle();
+    }
     // A restart neither stops the audio nor resets the time scale.
-    if (!restart)
+    else if (!restart)
         m_audio->StopAll();
     m_factory->GetTransformEventManager()->ClearEvents();
     if (!restart)
-        m_gsm->GetCoreEngine()->GetFRC().SetTimeScale(1.0f);
-    DeserializeLevel(document, m_requestedName);
+        root->GetFRC().SetTimeScale(1.0f);
+    DeserializeLevel(document, path, restart);
 }
 
 bool Level::ReadIntoSecondBuffers(std::string const& path)
@@ -227,9 +345,60 @@ bool Level::ReadIntoSecondBuffers(std::string const& path)
     return true;
 }
 
-void Level::LoadLevelThread(Level* level, std::string path, AsyncOperation* operation)
+void Level::LoadForSwap(std::string const& path, AsyncOperation& operation)
 {
+    bool built = false;
+    try
+    {
+        json document;
+        if (ReadDocument(path, document))
+        {
+            PreloadResources(document, true);
+            m_asyncGraphics = std::make_unique<json>(Section(document, "Graphics"));
+            m_factory->DeserializeAsync(Section(document, "GameObjectFactory"), path);
+            built = true;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "Level Error : " << path << " : " << e.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cout << "Level Error : " << path << " : the load failed" << std::endl;
+    }
+    if (!built)
+    {
+        m_asyncGraphics.reset();
+        m_keepLiveLevel.store(true);
+    }
+    // Whoever drives the load waits for done, which needs the initial load's end and the
+    // objects' event, and then for the swap: both come even when the level did not build.
+    SyncWhenIdle();
+    EventManager* events = m_factory->GetSystemEventManager();
+    events->QueueEvent<AsyncGameObjectLoadedEvent>();
+    while (!operation.GetIfProceed())
+        std::this_thread::yield();
+    events->QueueEvent<AsyncSwapBuffersEvent>();
+}
+
+void Level::LoadLevelThread(Level* level, std::string name, AsyncOperation* operation)
+{
+    const std::string path = LevelPath(name);
     // Nothing may leave this thread: an exception escaping it ends the process.
+    if (IsGameBuild())
+    {
+        try
+        {
+            level->LoadForSwap(path, *operation);
+        }
+        catch (...)
+        {
+            // Only posting an event can throw here, and only for want of memory.
+            std::cout << "Level Error : " << path << " : the load failed" << std::endl;
+        }
+        return;
+    }
     try
     {
         if (level->ReadIntoSecondBuffers(path))
@@ -280,6 +449,11 @@ void Level::SwapBuffersAndInit()
     // The loader has posted its last event; joining makes its writes ours.
     if (m_loader.joinable())
         m_loader.join();
+    if (m_keepLiveLevel.exchange(false))
+    {
+        root->SetIfLoadLevelAysnc(false);
+        return;
+    }
 
     m_audio->StopAll();
     m_factory->Update();

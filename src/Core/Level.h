@@ -76,8 +76,12 @@ public:
     void Free() {}
     void Unload() {}
 
-    // The loader thread's body.
-    static void LoadLevelThread(Level* level, std::string path, AsyncOperation* operation);
+    // The loader thread's body. The game program's is handed a level name, the library's a path.
+    static void LoadLevelThread(Level* level, std::string name, AsyncOperation* operation);
+
+    // Where a level of that name is read from: the game program keeps its levels in
+    // "Levels\", the library is handed paths.
+    static std::string LevelPath(std::string const& name);
 
 private:
     struct ResourceNames
@@ -92,12 +96,23 @@ private:
     // The requested level, synchronously.
     void BuildRequested(bool restart);
     // Reads both sections into the live scene and announces the level.
-    void DeserializeLevel(json const& document, std::string const& path);
+    void DeserializeLevel(json const& document, std::string const& path, bool restart);
     void FinishLoad(bool startScripts);
     void ReportLoaderFailure();
     // The loader's work: the document read, checked and built into the second buffers.
     // False after one line when it cannot be used; throws what the readers throw.
     bool ReadIntoSecondBuffers(std::string const& path);
+    // The game program's loader: whatever happens, its two events come and the swap it asks
+    // for either installs the level or keeps the live one.
+    void LoadForSwap(std::string const& path, AsyncOperation& operation);
+    // Queues what the level's "Resources" lists and every skybox folder. fromLoader: the
+    // loader thread's variant, which reports a level without usable lists.
+    void PreloadResources(json const& document, bool fromLoader);
+    // With no load left to come, a sync still has to announce the end of the initial load.
+    void SyncWhenIdle();
+    // The live scene goes first, so that no component of it touches a resource after its
+    // unload; the renderer waits for its skyboxes again by name.
+    void ReleaseResources();
     json MakeDocument() const;
     void CollectArchetypeResources(ResourceNames& names);
     // The resources one object's components use, then its children's, recursively.
@@ -126,6 +141,8 @@ private:
     std::thread m_loader;
     std::unique_ptr<json> m_asyncGraphics;
     std::atomic<bool> m_loaderFailed{false};
+    // The game loader could not build its level: the swap keeps the live one.
+    std::atomic<bool> m_keepLiveLevel{false};
     AsyncOperation* m_loaderOperation = nullptr;
 };
 }

@@ -10,6 +10,7 @@
 #include "System/Script/ScriptManager.h"
 
 #include "Support/EngineHost.h"
+#include "Support/GatedResource.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,23 +21,12 @@
 
 using namespace OrvaneEngine;
 using OrvaneTest::EngineHost;
+using OrvaneTest::g_resourceGateOpen;
+using OrvaneTest::GatedResource;
 using OrvaneTest::ReadText;
 
 namespace
 {
-// A resource whose load waits until the test opens the gate.
-std::atomic<bool> g_gateOpen{false};
-struct GatedResource : Resource
-{
-    explicit GatedResource(const std::string& path) : Resource(FileName(path)) {}
-    void Load(const std::string&) override
-    {
-        while (!g_gateOpen.load())
-            std::this_thread::yield();
-    }
-    void Unload() override {}
-};
-
 struct LevelHost : EngineHost
 {
     // The empty scene as the engine writes it, with one renderer setting.
@@ -75,7 +65,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
     if (!host.Begin())
         FAIL() << "no display";
     host.WriteFile("Levels/a.lvl", host.EmptyLevel());
-    g_gateOpen = false;
+    g_resourceGateOpen = false;
     host.engine->GetResourceManager().LoadAsync<GatedResource>("Assets\\art\\gate.png");
     host.engine->GetGSM().LoadLevel("Levels\\a.lvl");
     host.Ticks(5);
@@ -83,7 +73,7 @@ TEST(LevelConcurrency, SynchronousLoadWaitsForResources)
     EXPECT_TRUE(host.level().IfLoadRequested());
 
     const unsigned starts = host.scripts().GetScriptStartCount();
-    g_gateOpen = true;
+    g_resourceGateOpen = true;
     ASSERT_TRUE(host.PlayUntil([&] { return host.level().GetLevelName() == "Levels\\a.lvl"; }));
     EXPECT_EQ(host.SkyboxWeight(), 0.5f);
     EXPECT_EQ(host.scripts().GetScriptStartCount(), starts + 1) << "scripts start while playing";

@@ -75,20 +75,25 @@ void ResourceManager::SynchronizeData()
     OE_ASSERT(m_systemEventManager != NULL);
     unsigned handled = 0;
     ResourceData data;
-    while (handled < kBatchSize && m_loaded.try_pop(data))
+    for (;;)
     {
+        // Read before the queue: a task pushes before it stops counting as pending, so an
+        // empty queue after no pending load means every resource has been taken.
+        const bool idle = m_pendingCount.load() == 0;
+        if (handled == kBatchSize || !m_loaded.try_pop(data))
+        {
+            if (!m_loaded.empty())
+                m_systemEventManager->QueueEvent<ReSyncResourceEvent>();
+            // A load still running keeps the initial load open: its own sync request ends it.
+            else if (idle && m_initialLoad.exchange(false))
+                m_systemEventManager->QueueEvent<FinishInitialLoadingEvent>();
+            return;
+        }
         ++handled;
         m_loadCount.fetch_add(1);
         Finish(data);
         data = {};
     }
-    if (handled == kBatchSize && !m_loaded.empty())
-    {
-        m_systemEventManager->QueueEvent<ReSyncResourceEvent>();
-        return;
-    }
-    if (m_initialLoad.exchange(false))
-        m_systemEventManager->QueueEvent<FinishInitialLoadingEvent>();
 }
 
 void ResourceManager::Finish(const ResourceData& data)
@@ -170,8 +175,9 @@ float ResourceManager::GetLoadingPercentage() const
 
 bool ResourceManager::IfAllLoaded() const
 {
-    // A load still running has not reached the to-load count yet: it must hold the level too.
-    return m_pendingCount.load() == 0 && GetLoadingPercentage() == 1.0f;
+    // Not the counters' ratio: zeroed while finished resources still wait, the load count
+    // passes the to-load count and the ratio never comes back to one.
+    return m_pendingCount.load() == 0 && m_loaded.empty();
 }
 
 void ResourceManager::SetIfInitialLoad(bool flag)

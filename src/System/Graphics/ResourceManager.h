@@ -87,7 +87,7 @@ public:
     unsigned GetToLoadCount() const { return m_toLoadCount.load(); }
     unsigned GetPendingLoadCount() const { return m_pendingCount.load(); }
     float GetLoadingPercentage() const;
-    // No load task is still running and every loaded resource has been finished.
+    // No load task is still running and every loaded resource has been finished. Main thread.
     bool IfAllLoaded() const;
     bool GetIfInitialLoad() const { return m_initialLoad.load(); }
     void SetIfInitialLoad(bool flag);
@@ -118,6 +118,9 @@ private:
     void Announce(const std::shared_ptr<Resource>& resource, GameObject* object);
     static void ReportLoadFailure(const std::string& path, const char* what);
 
+    // The name a load of path is kept under: a skybox by its folder, the rest by file name.
+    template <typename T>
+    static std::string KeyOf(const std::string& path);
     // The resource a throwing load leaves behind: empty, under the name it was asked by.
     template <typename T>
     std::shared_ptr<Resource> MakeEmpty(const std::string& path);
@@ -164,10 +167,19 @@ void ResourceManager::LoadAsync(const std::string& path)
 {
     OE_ASSERT(m_scheduler != nullptr);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (TableOf(TypeInfo(typeid(T))).count(Resource::FileName(path)))
+    if (TableOf(TypeInfo(typeid(T))).count(KeyOf<T>(path)))
         return;
     m_pendingCount.fetch_add(1);
     m_scheduler->AddTask(this, &ResourceManager::LoadTask<T>, path);
+}
+
+template <typename T>
+std::string ResourceManager::KeyOf(const std::string& path)
+{
+    if constexpr (std::is_same_v<T, Skybox>)
+        return SkyboxNameFromPath(path);
+    else
+        return Resource::FileName(path);
 }
 
 template <typename T>

@@ -2,7 +2,9 @@
 #include "System/Graphics/ResourceManager.h"
 
 #include "Support/FactoryFixture.h"
+#include "Support/GatedResource.h"
 #include "Support/ResourceHarness.h"
+#include "Support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <stdexcept>
 
 using namespace OrvaneEngine;
+using OrvaneTest::g_resourceGateOpen;
+using OrvaneTest::GatedResource;
 using OrvaneTest::ResourceHarness;
 using OrvaneTest::World;
 
@@ -333,4 +337,48 @@ TEST(ResourceManager, ThrowingPostLoadIsOneLineAndTheBatchGoesOn)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(harness.manager.GetResource<Probe>("after" + std::to_string(i) + ".png")->postLoads, 1);
     EXPECT_EQ(waiter.Heard(), 1u);
+}
+
+// The initial load ends once nothing is left to come: a sync that empties the queue while
+// a load still runs must not end it, or the level's scripts start before their resources.
+TEST(ResourceManager, TheInitialLoadEndsOnlyWithNoLoadPending)
+{
+    ResourceHarness harness;
+    harness.syncOnEvent = false;
+    g_resourceGateOpen = false;
+    harness.manager.LoadAsync<Probe>("Assets\\quick.png");
+    harness.manager.LoadAsync<GatedResource>("Assets\\slow.png");
+    ASSERT_TRUE(OrvaneTest::WaitUntil([&] { return harness.manager.GetToLoadCount() == 1; }));
+
+    harness.manager.SynchronizeData();
+    harness.events.Update();
+    EXPECT_EQ(harness.manager.GetLoadCount(), 1u);
+    EXPECT_EQ(harness.finishes, 0u) << "a load is still running";
+    EXPECT_TRUE(harness.manager.GetIfInitialLoad());
+    EXPECT_FALSE(harness.manager.IfAllLoaded());
+
+    g_resourceGateOpen = true;
+    harness.syncOnEvent = true;
+    ASSERT_TRUE(harness.SyncAll());
+    EXPECT_EQ(harness.finishes, 1u) << "the last load's own sync request ends it";
+    EXPECT_FALSE(harness.manager.GetIfInitialLoad());
+    EXPECT_NE(harness.manager.GetResource<GatedResource>("slow.png"), nullptr);
+}
+
+// A new initial load zeroes the counters while finished resources may still be queued: the
+// load count then passes the to-load count, and "all loaded" must still come.
+TEST(ResourceManager, AllLoadedComesAfterTheCountersAreZeroedMidLoad)
+{
+    ResourceHarness harness;
+    harness.syncOnEvent = false;
+    harness.manager.LoadAsync<Probe>("a.png");
+    harness.manager.LoadAsync<Probe>("b.png");
+    ASSERT_TRUE(harness.WaitForTasks());
+    harness.manager.SetIfInitialLoad(true);
+    harness.manager.LoadAsync<Probe>("c.png");
+    ASSERT_TRUE(harness.WaitForTasks());
+    harness.manager.SynchronizeData();
+    EXPECT_EQ(harness.manager.GetLoadCount(), 3u);
+    EXPECT_EQ(harness.manager.GetToLoadCount(), 1u);
+    EXPECT_TRUE(harness.manager.IfAllLoaded()) << "nothing runs and nothing waits";
 }
