@@ -283,8 +283,8 @@ TEST(LevelPreload, ASceneLevelLoadsWithEverythingItListsBothWays)
         EXPECT_EQ(Count(out, "stray"), 0) << out;
         EXPECT_EQ(Count(out, "No Resources To Load"), 0) << out;
         EXPECT_FALSE(std::filesystem::exists(host.Work() / "ErrorResource"));
-        if (way == Way::Sync)
-            EXPECT_EQ(host.level().GetLevelName(), "Scene");
+        // The loader's swap keeps the name, as the library's does.
+        EXPECT_EQ(host.level().GetLevelName(), way == Way::Sync ? "Scene" : Level::kDefaultName);
     }
 }
 
