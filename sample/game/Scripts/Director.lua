@@ -34,15 +34,16 @@ local function Enter(next)
     frames = 0
 end
 
--- The orbs in turn, then the path grid's way from the last orb back to the signpost.
+-- The orbs in turn, then the path grid's way from the last orb to the lantern.
 local function PlanRoute()
     route = {}
     for _, orb in ipairs(orbs) do
         route[#route + 1] = orb.position
     end
-    local grid = Game.FindObjectWithName("Paths"):GetGrid()
+    -- Made in play, when its mesh is loaded: the grid takes its cells from it.
+    local grid = Game.CreateArchetypeAtPosition("Paths", Math.Vec3(0, -0.05, 0)):GetGrid()
     local from = orbs[#orbs].position
-    local path = grid:PathFind(from, Game.FindObjectWithName("Signpost"):GetTransform():GetWorldPosition())
+    local path = grid:PathFind(from, Game.FindObjectWithName("Lantern"):GetTransform():GetWorldPosition())
     Tally.Max("PathPoints", path:Size())
     for i = 0, path:Size() - 1 do
         local p = path:At(i)
