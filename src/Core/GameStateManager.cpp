@@ -1,5 +1,8 @@
 #include "Core/GameStateManager.h"
 
+#include "Core/BuildKind.h"
+#include "System/Graphics/ResourceManager.h"
+
 namespace OrvaneEngine
 {
 void GameStateManager::Initialize(GStates state)
@@ -15,6 +18,7 @@ void GameStateManager::SetupGSM(Orvane* root, ResourceManager* resources, GameOb
                                 AudioManager* audio, FSMSystem* fsm, std::vector<System*>* systems)
 {
     m_root = root;
+    m_resources = resources;
     m_level.SetupLevel(this, resources, factory, input, graphics, collision, scripts, audio, fsm, systems);
 }
 
@@ -24,6 +28,9 @@ bool GameStateManager::RunGSM()
         return false;
     if (m_next == Load)
     {
+        // The game starts a loaded level's scripts at the end of the load this opens.
+        if (IsGameBuild() && m_resources)
+            m_resources->SetIfInitialLoad(true);
         m_loadRequested = false;
         if (m_async)
             m_level.LoadLevelAsync(m_levelName);

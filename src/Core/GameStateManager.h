@@ -80,5 +80,6 @@ private:
     bool m_loadRequested = false;
     Level m_level;
     Orvane* m_root = nullptr;
+    ResourceManager* m_resources = nullptr;
 };
 }

@@ -183,6 +183,32 @@ void Orvane::SetUpEngine()
     m_gsm.SetupGSM(this, &m_resourceManager, &m_factory, &m_input, m_graphics, m_collision, m_scriptManager, m_audio,
                    m_fsm, &m_systems);
 
+    RegisterHandlers();
+
+    m_levelAsyncOperation.Initialize(this);
+
+    if (IsGameBuild())
+    {
+        // The game's frames follow one another from here, each end posting the next start.
+        // A host that plays a few frames at a time starts the first at its first call.
+        if (m_framesPerRun == 0)
+            m_systemEventManager.QueueEvent<StartSyncEvent>();
+        else
+            m_framesHeld = true;
+    }
+    else
+    {
+        for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\",
+                                   "Levels\\", "Actions\\"})
+            PlatformPath::CreateDirectory(folder);
+    }
+    m_stage = Stage::SetUp;
+}
+
+// In this order; the game adds the two script load requests, which only it acts on.
+void Orvane::RegisterHandlers()
+{
+    const bool game = IsGameBuild();
     EventManager* window = m_window->GetEventManager();
     EventManager* system = &m_systemEventManager;
     m_listener.Register(window, this, &Orvane::HandleWindowQuitEvent);
@@ -193,19 +219,16 @@ void Orvane::SetUpEngine()
     m_listener.Register(system, this, &Orvane::HandlePhysicsSyncEvent);
     m_listener.Register(system, this, &Orvane::HandleGameSyncEvent);
     m_listener.Register(system, this, &Orvane::HandleEventSyncEvent);
+    if (game)
+        m_listener.Register(system, this, &Orvane::HandleToLoadEvent);
     m_listener.Register(system, this, &Orvane::HandleAsyncGameObjectLoadedEvent);
+    if (game)
+        m_listener.Register(system, this, &Orvane::HandleToLoadAsyncEvent);
     m_listener.Register(system, this, &Orvane::HandleAsyncSwapBuffersEvent);
     m_listener.Register(system, this, &Orvane::HandleProceedAsyncEvent);
     m_listener.Register(window, this, &Orvane::HandleWindowLoseFocusEvent);
     m_listener.Register(window, this, &Orvane::HandleWindowGainFocusEvent);
     m_listener.Register(window, this, &Orvane::HandleWindowCloseEvent);
-
-    m_levelAsyncOperation.Initialize(this);
-
-    for (const char* folder : {"Archetypes\\", "Scripts\\", "Assets\\", "Assets\\art\\", "Assets\\sound\\", "Levels\\",
-                               "Actions\\"})
-        PlatformPath::CreateDirectory(folder);
-    m_stage = Stage::SetUp;
 }
 
 void Orvane::TerminateEngine()
@@ -213,10 +236,12 @@ void Orvane::TerminateEngine()
     if (m_stage != Stage::Started && m_stage != Stage::SetUp)
         return;
     m_stage = Stage::Terminated;
+    // The game keeps its per-system settings only where a script asks for them.
     // Whatever a settings writer does, every later step still runs.
     try
     {
-        SerializeSystems();
+        if (!IsGameBuild())
+            SerializeSystems();
     }
     catch (const std::exception& e)
     {

@@ -67,7 +67,8 @@ public:
     void SetUpEngine();
     void TerminateEngine();
 
-    // One host tick: a played frame, or the editor view while stopped or paused.
+    // The library: one host tick, a played frame or the editor view while stopped or paused.
+    // The game program: the message loop, until the window closes or the game quits.
     void RunEngine();
     void StartGame();
     void PauseGame() { m_gamePaused = !m_gamePaused; }
@@ -96,6 +97,13 @@ public:
     void SetIfLoadLevelAysnc(bool value);
     bool IfLoadLevelAsync() const { return m_asyncLevelLoad; }
     bool IfSwapPending() const { return m_swapPending; }
+    // The game program quits as a script's terminate does after this many frames; 0 plays on.
+    void SetFrameLimit(unsigned frames) { m_frameLimit = frames; }
+    unsigned GetFramesPlayed() const { return m_framesPlayed; }
+    // For a host that plays the game program a few frames at a time, as the in-process tests
+    // do: RunEngine also returns after this many frames, and the next call goes on. 0 (the
+    // program's) runs until the game ends. Set before SetUpEngine.
+    void SetFramesPerRun(unsigned frames) { m_framesPerRun = frames; }
 
     // The first system whose dynamic type is exactly T.
     template <typename T>
@@ -138,9 +146,13 @@ public:
     void HandleProceedAsyncEvent(ProceedAsyncEvent*);
     void HandleWindowCloseEvent(WindowCloseEvent*);
     void HandleWindowQuitEvent(WindowQuitEvent*) {}
-    void HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*) {}
-    void HandleWindowLoseFocusEvent(WindowLoseFocusEvent*) {}
-    void HandleWindowGainFocusEvent(WindowGainFocusEvent*) {}
+    // The game program's; the library's do nothing.
+    void HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*);
+    void HandleWindowLoseFocusEvent(WindowLoseFocusEvent*);
+    void HandleWindowGainFocusEvent(WindowGainFocusEvent*);
+    // Registered only by the game program.
+    void HandleToLoadEvent(ToLoadEvent* event);
+    void HandleToLoadAsyncEvent(ToLoadAsyncEvent* event);
 
 private:
     enum class Stage
@@ -155,6 +167,11 @@ private:
     static bool Refuse(const char* call, const char* why);
     // False, after its line, when a tick cannot run now.
     bool CanTick() const;
+    void RegisterHandlers();
+    void RunLibraryTick();
+    void RunGameLoop();
+    // The game program's end of a frame.
+    void EndGameFrame();
     // Posts a pending resource re-sync; false when none was pending.
     bool QueueResourceSync();
     // The editor view's stand-in for frame pacing: occupies a worker for a while.
@@ -213,6 +230,17 @@ private:
     bool m_gameRunning = false;
     bool m_gamePaused = false;
     bool m_frameDone = false;
+    // The game program's last delivery after a close: no frame starts any more.
+    bool m_ending = false;
+    bool m_loopStarted = false;
+    // A frame started and not yet ended: one that an exception left is started again.
+    bool m_frameOpen = false;
+    unsigned m_frameLimit = 0;
+    unsigned m_framesPlayed = 0;
+    unsigned m_framesPerRun = 0;
+    unsigned m_runFirstFrame = 0;
+    // The next frame waits for the host's next call.
+    bool m_framesHeld = false;
     Profiler m_profiler;
     bool m_resourceResync = false;
     Stage m_stage = Stage::Constructed;

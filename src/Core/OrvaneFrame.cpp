@@ -1,6 +1,9 @@
 // The frame chain, the host's tick and play control.
 #include "Core/Orvane.h"
 
+#include "Core/BuildKind.h"
+#include "Core/Window.h"
+
 #include "System/Action/ActionSystem.h"
 #include "System/General/AudioManager.h"
 #include "System/General/CollisionSystem.h"
@@ -9,6 +12,7 @@
 #include "System/Graphics/ParticleSystem.h"
 #include "System/Graphics/TrailSystem.h"
 #include "System/Event/GameEvents.h"
+#include "Platform/PlatformSignals.h"
 #include "System/Script/ScriptManager.h"
 
 #include <exception>
@@ -38,6 +42,9 @@ void Orvane::DeliverQueues()
 
 void Orvane::HandleStartSyncEvent(StartSyncEvent*)
 {
+    if (m_ending)
+        return;
+    m_frameOpen = true;
     m_profiler.ResumeSection<Orvane>("");
     m_profiler.BeginSection<GameObjectFactory>("UpdateDestroy");
     m_factory.DestroyUpdate();
@@ -106,6 +113,7 @@ void Orvane::WaitForFrameTasks()
 
 void Orvane::HandleEventSyncEvent(EventSyncEvent*)
 {
+    const bool game = IsGameBuild();
     m_profiler.ResumeSection<Orvane>("");
     // Lowered before queueing, so a flag left raised by the last frame cannot end the wait.
     m_scriptManager->SetCollectionDone(false);
@@ -122,16 +130,46 @@ void Orvane::HandleEventSyncEvent(EventSyncEvent*)
 
     if (m_swapPending)
     {
-        m_frc.SetTimeScale(1.0f);
+        if (game)
+            Unpause();
+        else
+            m_frc.SetTimeScale(1.0f);
+        // Everything queued goes, the game's unpause just posted included: no listener
+        // hears of it, although the game runs again.
         m_systemEventManager.ClearEvents();
         m_gsm.GetLevel().SwapBuffersAndInit();
         m_swapPending = false;
     }
+    m_profiler.EndSection<Orvane>("");
 
+    if (game)
+    {
+        EndGameFrame();
+        return;
+    }
     if (m_gameRunning)
         m_frc.Update();
     m_frameDone = true;
-    m_profiler.EndSection<Orvane>("");
+}
+
+void Orvane::EndGameFrame()
+{
+    m_frameOpen = false;
+    m_frc.Update();
+    m_window->PostDisplay();
+    ++m_framesPlayed;
+    if (m_frameLimit != 0 && m_framesPlayed == m_frameLimit)
+    {
+        std::cout << "Frame limit : " << m_frameLimit << " frames played, the game ends" << std::endl;
+        Quit();
+    }
+    if (m_ending)
+        return;
+    // A host's call ends between two frames, so nothing of the game runs while it looks.
+    if (m_framesPerRun != 0 && m_framesPlayed - m_runFirstFrame >= m_framesPerRun)
+        m_framesHeld = true;
+    else
+        m_systemEventManager.QueueEvent<StartSyncEvent>();
 }
 
 void Orvane::HandleSyncResourceEvent(SyncResourceEvent*)
@@ -153,11 +191,57 @@ void Orvane::HandleReSyncResourceEvent(ReSyncResourceEvent*)
 
 void Orvane::HandleAsyncGameObjectLoadedEvent(AsyncGameObjectLoadedEvent*)
 {
-    if (m_asyncLevelLoad && !m_levelAsyncOperation.IfDone())
-    {
-        m_levelAsyncOperation.SetObjectsLoaded(true);
+    if (!m_asyncLevelLoad || m_levelAsyncOperation.IfDone())
+        return;
+    m_levelAsyncOperation.SetObjectsLoaded(true);
+    // The game's load is done once its resources are in too, whichever comes second.
+    if (!IsGameBuild() || m_levelAsyncOperation.GetProgress() >= 1.0f)
         m_levelAsyncOperation.SetDone(true);
+}
+
+void Orvane::HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*)
+{
+    if (!IsGameBuild())
+        return;
+    if (m_asyncLevelLoad)
+    {
+        if (m_levelAsyncOperation.IfDone())
+            return;
+        m_levelAsyncOperation.SetProgress(1.0f);
+        if (m_levelAsyncOperation.IfObjectsLoaded())
+            m_levelAsyncOperation.SetDone(true);
+        return;
     }
+    // A level loaded in place starts its scripts only once its resources are in.
+    m_transformEventManager.Update();
+    Unpause();
+    m_scriptManager->InitializeScripts();
+    m_scriptManager->PostInitializeScripts();
+}
+
+void Orvane::HandleToLoadEvent(ToLoadEvent* event)
+{
+    m_gsm.LoadLevel(event->m_name);
+}
+
+void Orvane::HandleToLoadAsyncEvent(ToLoadAsyncEvent* event)
+{
+    m_gsm.LoadLevelAsync(event->m_name, nullptr);
+}
+
+void Orvane::HandleWindowLoseFocusEvent(WindowLoseFocusEvent*)
+{
+    if (!IsGameBuild())
+        return;
+    m_input.ToggleInputSystem(false);
+    Pause();
+}
+
+// The game stays paused until something unpauses it.
+void Orvane::HandleWindowGainFocusEvent(WindowGainFocusEvent*)
+{
+    if (IsGameBuild())
+        m_input.ToggleInputSystem(true);
 }
 
 void Orvane::HandleAsyncSwapBuffersEvent(AsyncSwapBuffersEvent*)
@@ -202,6 +286,52 @@ void Orvane::RunEngine()
 {
     if (!CanTick())
         return;
+    if (IsGameBuild())
+        RunGameLoop();
+    else
+        RunLibraryTick();
+}
+
+void Orvane::RunGameLoop()
+{
+    if (!m_loopStarted)
+    {
+        m_loopStarted = true;
+        m_gsm.GetLevel().UpdateLevelLoad();
+    }
+    // The frame held back when the last call used up its frames, or one an exception broke
+    // off: a host that goes on plays a new one.
+    if (m_framesHeld || (m_frameOpen && !m_ending))
+    {
+        m_framesHeld = false;
+        m_frameOpen = false;
+        m_systemEventManager.QueueEvent<StartSyncEvent>();
+    }
+    m_runFirstFrame = m_framesPlayed;
+    for (;;)
+    {
+        if (m_framesHeld)
+            return;
+        // A signal only raises a flag: it closes the window here, as the user would.
+        if (PlatformSignals::TakeCloseSignal())
+            m_window->RequestClose();
+        if (!m_window->DispatchMessages())
+        {
+            // The scripts hear of the close the window queue just passed on; no frame
+            // starts any more.
+            m_ending = true;
+            m_systemEventManager.Update();
+            return;
+        }
+        if (!m_gsm.RunGSM())
+            return;
+        QueueResourceSync();
+        m_systemEventManager.Update();
+    }
+}
+
+void Orvane::RunLibraryTick()
+{
     if (m_gameRunning && !m_gamePaused)
     {
         // After a quit request no frame starts, so none is left half run.

@@ -1,5 +1,7 @@
 #include "Core/Window.h"
 
+#include "Core/BuildKind.h"
+
 #include "Platform/PlatformDialogs.h"
 #include "Platform/PlatformDisplay.h"
 #include "Platform/PlatformPath.h"
@@ -118,6 +120,9 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         // Hidden, not destroyed: the window goes with the object, after the GL objects.
         m_closed = true;
         m_quitPosted = true;
+        // The game's scripts hear of it; the library's host closes its window itself.
+        if (IsGameBuild())
+            m_dispatcher.DispatchEvent<WindowCloseEvent>();
         m_open = false;
         if (m_window)
             m_platform.Hide();
@@ -162,6 +167,13 @@ void Window::HandleWindowMessage(const WindowMessage& message)
         break;
     }
     }
+}
+
+void Window::RequestClose()
+{
+    WindowMessage close;
+    close.type = WindowMessageType::Close;
+    HandleWindowMessage(close);
 }
 
 void Window::SetResolution(short width, short height, bool fullScreen)

@@ -42,6 +42,8 @@ public:
     // once the window has been closed.
     bool DispatchMessages();
     OrvaneEngine::EventManager* GetEventManager() { return &m_eventManager; }
+    // As the user's close: the window stops running, and the game's posts WindowCloseEvent.
+    void RequestClose();
 
     void SetResolution(short width, short height, bool fullScreen);
     bool IsFullScreen() const { return m_fullScreen; }

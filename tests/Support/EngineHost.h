@@ -51,6 +51,8 @@ public:
         EXPECT_TRUE(started) << "the window could not be created";
         if (!started)
             return false;
+        // The game program's RunEngine is its whole loop: here it hands back after each frame.
+        engine->SetFramesPerRun(1);
         engine->SetUpEngine();
         // The host makes the component factories once, before the first level.
         engine->GetGameObjectFactory().MakeFactories();

@@ -35,6 +35,7 @@ public:
     // Main thread only, as progress and objectsLoaded are plain fields.
     void SetProgress(float progress) { m_progress = progress; }
     void SetObjectsLoaded(bool loaded) { m_objectsLoaded = loaded; }
+    bool IfObjectsLoaded() const { return m_objectsLoaded; }
     void SetDone(bool done) { m_done.exchange(done); }
     Orvane* GetRoot() const { return m_root; }
 

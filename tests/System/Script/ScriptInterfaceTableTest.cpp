@@ -3,6 +3,8 @@
 // subsystem that builds their engine operation.
 #include "System/Script/ScriptManager.h"
 
+#include "Support/ScopedBuildKind.h"
+
 #include "Platform/LuaBind/ClassInfo.h"
 #include "Platform/LuaBind/Record.h"
 
@@ -334,17 +336,19 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-class ScriptInterfaceTable : public ::testing::Test
+// Both deliverables register the same table.
+class ScriptInterfaceTable : public ::testing::TestWithParam<OrvaneEngine::BuildKind>
 {
 protected:
     ScriptInterfaceTable() { OrvaneEngine::ScriptManager::RegisterScriptBindings(L); }
     ~ScriptInterfaceTable() override { lua_close(L); }
 
+    ScopedBuildKind m_kind{GetParam()};
     lua_State* L = luaL_newstate();
 };
 }
 
-TEST_F(ScriptInterfaceTable, TheRecordIsTheTableLessWhatWaits)
+TEST_P(ScriptInterfaceTable, TheRecordIsTheTableLessWhatWaits)
 {
     const std::vector<Line> table = ParseInterface();
     const std::set<std::string> waiting = ParseWaiting();
@@ -365,7 +369,7 @@ TEST_F(ScriptInterfaceTable, TheRecordIsTheTableLessWhatWaits)
 }
 
 // A class that is not registered keeps its C++ type name, which no class entry has.
-TEST_F(ScriptInterfaceTable, EveryTypeInASignatureIsARegisteredClass)
+TEST_P(ScriptInterfaceTable, EveryTypeInASignatureIsARegisteredClass)
 {
     const auto& record = OrvaneEngine::LuaBind::RegistrationRecord(L);
     std::set<std::string> classes;
@@ -386,4 +390,10 @@ TEST_F(ScriptInterfaceTable, EveryTypeInASignatureIsARegisteredClass)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ScriptInterfaceTable,
+                         testing::Values(OrvaneEngine::BuildKind::SharedLibrary, OrvaneEngine::BuildKind::GameProgram),
+                         [](const testing::TestParamInfo<OrvaneEngine::BuildKind>& info) {
+                             return info.param == OrvaneEngine::BuildKind::GameProgram ? "Game" : "Library";
+                         });
 }
