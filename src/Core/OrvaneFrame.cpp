@@ -11,6 +11,7 @@
 #include "System/Graphics/Graphics.h"
 #include "System/Graphics/ParticleSystem.h"
 #include "System/Graphics/TrailSystem.h"
+#include "Core/BuildKind.h"
 #include "System/Event/GameEvents.h"
 #include "Platform/PlatformSignals.h"
 #include "System/Script/ScriptManager.h"
@@ -215,8 +216,7 @@ void Orvane::HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*)
     // A level loaded in place starts its scripts only once its resources are in.
     m_transformEventManager.Update();
     Unpause();
-    m_scriptManager->InitializeScripts();
-    m_scriptManager->PostInitializeScripts();
+    m_scriptManager->StartLevelScripts();
 }
 
 void Orvane::HandleToLoadEvent(ToLoadEvent* event)

@@ -88,8 +88,13 @@ public:
     void LoadLevelOf(Objects objects)
     {
         SaveLevelOf(objects, "Levels/scripted.lvl");
-        engine->GetGSM().LoadLevel("Levels\\scripted.lvl");
-        ASSERT_TRUE(PlayUntil([&] { return engine->GetGSM().GetLevel().GetLevelName() == "Levels\\scripted.lvl"; }));
+        engine->GetGSM().LoadLevel(Requested("scripted"));
+        ASSERT_TRUE(PlayUntil([&] { return engine->GetGSM().GetLevel().GetLevelName() == Requested("scripted"); }));
+    }
+    // What a level in "Levels\" is asked for by: the game names it, the library gives its path.
+    static std::string Requested(const std::string& name)
+    {
+        return IsGameBuild() ? name : "Levels\\" + name + ".lvl";
     }
 };
 
@@ -181,12 +186,12 @@ TEST_P(ScriptFramesConcurrency, ALevelWithAFailingScriptPlaysOn)
     host.WriteScript("Missing.lua", "");
     std::filesystem::remove(host.Work() / "Scripts" / "Missing.lua");
     host.SaveLevelOf({{"fine", "Fine.lua"}, {"missing", "Missing.lua"}}, "Levels/failing.lvl");
-    host.engine->GetGSM().LoadLevel("Levels\\failing.lvl");
+    host.engine->GetGSM().LoadLevel(ScriptHost::Requested("failing"));
 
     testing::internal::CaptureStdout();
     const std::vector<std::string> errors = host.Frames(10);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(host.engine->GetGSM().GetLevel().GetLevelName(), "Levels\\failing.lvl");
+    EXPECT_EQ(host.engine->GetGSM().GetLevel().GetLevelName(), ScriptHost::Requested("failing"));
     EXPECT_NE(printed.find("Fail to Open\nScript Error : cannot open Scripts\\Missing.lua from Missing.lua\n"),
               std::string::npos)
         << printed;
