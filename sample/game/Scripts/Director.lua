@@ -17,6 +17,7 @@ local operation = nil
 local wanderer = nil
 local eye = nil
 local paused = false
+local pausedFrames = 0
 
 local function Show(name, text)
     local gui = Game.FindObjectWithName(name)
@@ -130,8 +131,11 @@ function Update(dt, component)
         Tally.Mark("PadSeen")
     end
     if paused and stage ~= "rest" then
-        -- Paused from outside (the window lost its focus): only the key goes on.
-        if Tally.ResumeKey() then
+        -- Paused from outside (the window lost its focus): the key goes on, or the pilot
+        -- when nobody plays.
+        pausedFrames = pausedFrames + 1
+        if Tally.ResumeKey() or (not Tally.PlayerTookOver() and pausedFrames > RestFrames) then
+            pausedFrames = 0
             System.Unpause()
         end
         Follow()

@@ -9,6 +9,7 @@ local done = false
 local wanderer = nil
 local eye = nil
 local paused = false
+local pausedFrames = 0
 
 local function Say(text)
     local hud = Game.FindObjectWithName("Hud")
@@ -49,7 +50,10 @@ function Update(dt, component)
         return
     end
     if paused then
-        if Tally.ResumeKey() then
+        -- The key goes on, or the pilot when nobody plays.
+        pausedFrames = pausedFrames + 1
+        if Tally.ResumeKey() or (not Tally.PlayerTookOver() and pausedFrames > 45) then
+            pausedFrames = 0
             System.Unpause()
         end
         return
