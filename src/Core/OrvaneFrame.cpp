@@ -181,26 +181,6 @@ void Orvane::HandleSyncResourceEvent(SyncResourceEvent*)
     m_resourceManager.SynchronizeData();
 }
 
-void Orvane::HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*)
-{
-    if (!IsGameBuild())
-        return;
-    if (m_asyncLevelLoad)
-    {
-        if (!m_levelAsyncOperation.IfDone())
-        {
-            m_levelAsyncOperation.SetProgress(1.0f);
-            if (m_levelAsyncOperation.IfObjectsLoaded())
-                m_levelAsyncOperation.SetDone(true);
-        }
-        return;
-    }
-    // A level loaded on the main thread starts its scripts once its resources are in.
-    m_transformEventManager.Update();
-    Unpause();
-    m_scriptManager->StartLevelScripts();
-}
-
 void Orvane::HandleReSyncResourceEvent(ReSyncResourceEvent*)
 {
     if (m_asyncLevelLoad && !m_levelAsyncOperation.IfDone())
@@ -221,6 +201,25 @@ void Orvane::HandleAsyncGameObjectLoadedEvent(AsyncGameObjectLoadedEvent*)
     // The game's load is done once its resources are in too, whichever comes second.
     if (!IsGameBuild() || m_levelAsyncOperation.GetProgress() >= 1.0f)
         m_levelAsyncOperation.SetDone(true);
+}
+
+void Orvane::HandleFinishInitialLoadingEvent(FinishInitialLoadingEvent*)
+{
+    if (!IsGameBuild())
+        return;
+    if (m_asyncLevelLoad)
+    {
+        if (m_levelAsyncOperation.IfDone())
+            return;
+        m_levelAsyncOperation.SetProgress(1.0f);
+        if (m_levelAsyncOperation.IfObjectsLoaded())
+            m_levelAsyncOperation.SetDone(true);
+        return;
+    }
+    // A level loaded in place starts its scripts only once its resources are in.
+    m_transformEventManager.Update();
+    Unpause();
+    m_scriptManager->StartLevelScripts();
 }
 
 void Orvane::HandleToLoadEvent(ToLoadEvent* event)

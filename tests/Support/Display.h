@@ -58,6 +58,7 @@ bool OpenOnDisplay(EngineWindow& window)
 unsigned long X11WindowId(SDL_Window* window);
 
 // Runs a program with an argument list and waits; its exit status, or -1 when it could
-// not be started.
-int RunProgram(const std::vector<std::string>& args);
+// not be started or did not exit by itself. Its standard output goes to the file `output`,
+// or nowhere when that is empty.
+int RunProgram(const std::vector<std::string>& args, const std::string& output = "");
 }
