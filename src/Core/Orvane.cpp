@@ -113,7 +113,9 @@ bool Orvane::StartEngine(bool console)
     m_factory.SetActionSystem(m_action);
     m_factory.SetParticleSystem(m_particles);
     m_input.SetGameObjectFactory(&m_factory);
-    m_input.SetProfiler(&m_profiler);
+    // The game program has no profiler: nothing gets one and no section is made.
+    Profiler* profiler = IsGameBuild() ? nullptr : &m_profiler;
+    m_input.SetProfiler(profiler);
 
     for (System* system : m_systems)
     {
@@ -121,7 +123,7 @@ bool Orvane::StartEngine(bool console)
         system->SetSystemEventManager(&m_systemEventManager);
         system->SetScheduler(&m_scheduler);
         system->SetResouceManager(&m_resourceManager);
-        system->SetProfiler(&m_profiler);
+        system->SetProfiler(profiler);
         system->InitializeSystem();
     }
 
@@ -129,26 +131,31 @@ bool Orvane::StartEngine(bool console)
     m_resourceManager.SetGraphicsManager(m_graphics);
     m_factory.RefreshArchetypeList(m_window);
     m_audio->SetResouceManager(&m_resourceManager);
-    m_fsm->SetScriptLibrary(m_scriptManager->GetScriptList());
+    // The game's state machines load their scripts from "Scripts\".
+    if (!IsGameBuild())
+        m_fsm->SetScriptLibrary(m_scriptManager->GetScriptList());
 
     DeserializeSystem();
 
     SetScriptGlobals({this, &m_factory, &m_input, m_graphics, m_collision, m_audio});
     m_action->SetupFunctionLibrary();
 
-    m_profiler.Register<Orvane>();
-    m_profiler.Register<Input>();
-    m_profiler.Register<Graphics>();
-    m_profiler.Register<ActionSystem>();
-    m_profiler.Register<CollisionSystem>();
-    m_profiler.Register<ScriptManager>();
-    m_profiler.Register<PhysicsSystem>();
-    m_profiler.Register<ParticleSystem>();
-    m_profiler.Register<TrailSystem>();
-    m_profiler.Register<AudioManager>();
-    m_profiler.Register<FSMSystem>();
-    m_profiler.Register<GameObjectFactory>();
-    m_profiler.Register<EventManager>();
+    if (!IsGameBuild())
+    {
+        m_profiler.Register<Orvane>();
+        m_profiler.Register<Input>();
+        m_profiler.Register<Graphics>();
+        m_profiler.Register<ActionSystem>();
+        m_profiler.Register<CollisionSystem>();
+        m_profiler.Register<ScriptManager>();
+        m_profiler.Register<PhysicsSystem>();
+        m_profiler.Register<ParticleSystem>();
+        m_profiler.Register<TrailSystem>();
+        m_profiler.Register<AudioManager>();
+        m_profiler.Register<FSMSystem>();
+        m_profiler.Register<GameObjectFactory>();
+        m_profiler.Register<EventManager>();
+    }
 
     // The frame chain needs at least one worker.
     m_scheduler.CreateWorkerThreads(TaskScheduler::GetDefaultNumOfThreads());

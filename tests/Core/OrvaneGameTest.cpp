@@ -7,6 +7,7 @@
 #include "System/Event/GameEvents.h"
 #include "System/Event/WindowEvents.h"
 #include "System/GameObjects/GameObjectFactory.h"
+#include "System/General/FSMSystem.h"
 #include "System/General/Input.h"
 #include "System/Script/ScriptManager.h"
 #include "System/Graphics/ResourceManager.h"
@@ -103,6 +104,15 @@ TEST_P(GameRoot, SetUpMakesTheContentFoldersOnlyForTheLibrary)
     EXPECT_EQ(Win().GetWindowTitle(), "Molvy Trask!");
     for (const char* folder : {"Archetypes", "Scripts", "Assets", "Assets/art", "Assets/sound", "Levels", "Actions"})
         EXPECT_EQ(std::filesystem::is_directory(host.Work() / folder), !Game()) << folder;
+}
+
+// The game program times nothing and its state machines read no script library.
+TEST_P(GameRoot, OnlyTheLibraryHasProfilerSectionsAndAStateMachineLibrary)
+{
+    host.Ticks(1);
+    EXPECT_EQ(Root().GetProfiler().GetTable().empty(), Game());
+    EXPECT_EQ(Root().GetSystem<ScriptManager>()->GetProfiler() == nullptr, Game());
+    EXPECT_EQ(Root().GetSystem<FSMSystem>()->GetScriptLibrary() == nullptr, Game());
 }
 
 TEST_P(GameRoot, ScriptLoadRequestsReachTheStateManagerOnlyInTheGame)

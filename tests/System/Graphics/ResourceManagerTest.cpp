@@ -348,11 +348,12 @@ TEST(ResourceManager, TheInitialLoadEndsOnlyWithNoLoadPending)
     g_resourceGateOpen = false;
     harness.manager.LoadAsync<Probe>("Assets\\quick.png");
     harness.manager.LoadAsync<GatedResource>("Assets\\slow.png");
-    ASSERT_TRUE(OrvaneTest::WaitUntil([&] { return harness.manager.GetToLoadCount() == 1; }));
-
-    harness.manager.SynchronizeData();
+    // The quick one is counted just before it reaches the queue: sync until it is taken.
+    ASSERT_TRUE(OrvaneTest::WaitUntil([&] {
+        harness.manager.SynchronizeData();
+        return harness.manager.GetLoadCount() == 1;
+    }));
     harness.events.Update();
-    EXPECT_EQ(harness.manager.GetLoadCount(), 1u);
     EXPECT_EQ(harness.finishes, 0u) << "a load is still running";
     EXPECT_TRUE(harness.manager.GetIfInitialLoad());
     EXPECT_FALSE(harness.manager.IfAllLoaded());
