@@ -201,11 +201,26 @@ bool ReadStartLevel(OrvaneEngine::json& document, benchmark::State& state)
     return false;
 }
 
-// The parts' engine: the game's, sized as the game's, idle; and the start level's document.
-bool StartIdleGame(BenchEngine& game, OrvaneEngine::json& level, benchmark::State& state)
+// The start level's file read, checked and built into the live scene as the game's load
+// does it; false after marking the run skipped.
+bool BuildStartLevel(Orvane& engine, benchmark::State& state)
 {
-    return GameFolderOrSkip(state) && ReadStartLevel(level, state) && StartOrSkip(game, state) &&
-           SizeAsTheGame(game, state);
+    OrvaneEngine::json document;
+    if (!ReadStartLevel(document, state))
+        return false;
+    OrvaneEngine::GameObjectFactory& factory = engine.GetGameObjectFactory();
+    OrvaneEngine::EventManager& events = engine.GetSystemEventManager();
+    const OrvaneEngine::json& graphics = document.at("Graphics");
+    const OrvaneEngine::json& objects = document.at("GameObjectFactory");
+    OrvaneEngine::Graphics::CheckLevelSection(graphics);
+    factory.CheckSection(objects);
+    engine.GetGraphics()->LevelDeserialize(graphics);
+    factory.Deserialize(objects, kStartLevelFile);
+    factory.PostDeserialize();
+    factory.Update();
+    events.QueueEvent<OrvaneEngine::LevelLoadedEvent>();
+    events.Update();
+    return true;
 }
 
 // Times kTimedFrames frames after kWarmFrames, reporting the heap allocations per frame.
@@ -229,114 +244,66 @@ void TimeSteadyFrames(benchmark::State& state, Orvane& engine, InLevel inLevel)
 }
 }
 
-// The game program's start as its entry runs it. Beside the time: the frames it played and
-// how the time divides between the engine's start and those frames.
-static void BM_StartToFirstFrame(benchmark::State& state)
+// The game program's start as its entry runs it, and its parts, each timed alone on an idle
+// game engine: the window and the engine's start and set-up, the start level's resources
+// through LoadAsync finished on the main thread, and the level's objects built (resources in).
+// Each iteration times both, so that the load of a shared machine weighs on the two alike.
+// The time is the start's; the counters hold each part, their sum, the start's ratio to it,
+// and the frames the start played.
+static void BM_StartBesideItsParts(benchmark::State& state)
 {
-    if (!GameFolderOrSkip(state))
+    OrvaneEngine::json level;
+    if (!GameFolderOrSkip(state) || !ReadStartLevel(level, state))
         return;
     const OrvaneEngine::IconHandle icon = OrvaneEngine::IconFile::Load("icon.ico", 128);
-    double frames = 0, startSeconds = 0, playSeconds = 0;
+    double frames = 0, startSeconds = 0, engineSeconds = 0, resourceSeconds = 0, levelSeconds = 0;
     for (auto _ : state)
     {
-        BenchEngine game(BuildKind::GameProgram);
-        const Clock::time_point start = Clock::now();
-        if (!StartOrSkip(game, state, icon))
-            break;
-        const Clock::time_point started = Clock::now();
-        if (!PlayToFirstFrame(*game.engine))
         {
-            state.SkipWithError("the start level's scripts never started");
-            break;
+            BenchEngine game(BuildKind::GameProgram);
+            const Clock::time_point start = Clock::now();
+            if (!StartOrSkip(game, state, icon))
+                break;
+            if (!PlayToFirstFrame(*game.engine))
+            {
+                state.SkipWithError("the start level's scripts never started");
+                break;
+            }
+            const double seconds = Seconds(start, Clock::now());
+            state.SetIterationTime(seconds);
+            startSeconds += seconds;
+            frames += game.engine->GetFramesPlayed();
         }
-        const Clock::time_point shown = Clock::now();
-        state.SetIterationTime(Seconds(start, shown));
-        frames += game.engine->GetFramesPlayed();
-        startSeconds += Seconds(start, started);
-        playSeconds += Seconds(started, shown);
+        BenchEngine parts(BuildKind::GameProgram);
+        const Clock::time_point start = Clock::now();
+        if (!StartOrSkip(parts, state))
+            break;
+        engineSeconds += Seconds(start, Clock::now());
+        if (!SizeAsTheGame(parts, state))
+            break;
+        Orvane& engine = *parts.engine;
+        const Clock::time_point loading = Clock::now();
+        QueueLevelResources(engine.GetResourceManager(), level.at("Resources"));
+        FinishLoads(engine.GetResourceManager());
+        resourceSeconds += Seconds(loading, Clock::now());
+        engine.GetSystemEventManager().ClearEvents();
+        const Clock::time_point building = Clock::now();
+        if (!BuildStartLevel(engine, state))
+            break;
+        levelSeconds += Seconds(building, Clock::now());
     }
-    using benchmark::Counter;
-    state.counters["frames"] = Counter(frames, Counter::kAvgIterations);
-    state.counters["engine ms"] = Counter(startSeconds * 1000, Counter::kAvgIterations);
-    state.counters["frames ms"] = Counter(playSeconds * 1000, Counter::kAvgIterations);
     OrvaneEngine::IconFile::Free(icon);
+    using benchmark::Counter;
+    const auto ms = [](double seconds) { return Counter(seconds * 1000, Counter::kAvgIterations); };
+    const double partSeconds = engineSeconds + resourceSeconds + levelSeconds;
+    state.counters["engine ms"] = ms(engineSeconds);
+    state.counters["resources ms"] = ms(resourceSeconds);
+    state.counters["level ms"] = ms(levelSeconds);
+    state.counters["parts ms"] = ms(partSeconds);
+    state.counters["start/parts"] = partSeconds > 0 ? startSeconds / partSeconds : 0;
+    state.counters["frames"] = Counter(frames, Counter::kAvgIterations);
 }
-BENCHMARK(BM_StartToFirstFrame)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The first part: the window, the engine's start and set-up, as the game program does them.
-static void BM_StartPartEngine(benchmark::State& state)
-{
-    if (!GameFolderOrSkip(state))
-        return;
-    for (auto _ : state)
-    {
-        BenchEngine game(BuildKind::GameProgram);
-        const Clock::time_point start = Clock::now();
-        if (!StartOrSkip(game, state))
-            break;
-        state.SetIterationTime(Seconds(start, Clock::now()));
-    }
-}
-BENCHMARK(BM_StartPartEngine)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The second part: the start level's resources through LoadAsync, finished on the main
-// thread, on an engine that plays nothing meanwhile.
-static void BM_StartPartResources(benchmark::State& state)
-{
-    OrvaneEngine::json level;
-    BenchEngine game(BuildKind::GameProgram);
-    if (!StartIdleGame(game, level, state))
-        return;
-    OrvaneEngine::ResourceManager& resources = game.engine->GetResourceManager();
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        QueueLevelResources(resources, level.at("Resources"));
-        FinishLoads(resources);
-        state.SetIterationTime(Seconds(start, Clock::now()));
-        resources.UnloadAllResource();
-        game.engine->GetSystemEventManager().ClearEvents();
-    }
-}
-BENCHMARK(BM_StartPartResources)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The third part: the start level's file read, checked and built into the scene as the
-// game's load does it, its resources in already.
-static void BM_StartPartLevel(benchmark::State& state)
-{
-    OrvaneEngine::json level;
-    BenchEngine game(BuildKind::GameProgram);
-    if (!StartIdleGame(game, level, state))
-        return;
-    Orvane& engine = *game.engine;
-    OrvaneEngine::GameObjectFactory& factory = engine.GetGameObjectFactory();
-    OrvaneEngine::EventManager& events = engine.GetSystemEventManager();
-    QueueLevelResources(engine.GetResourceManager(), level.at("Resources"));
-    FinishLoads(engine.GetResourceManager());
-    events.ClearEvents();
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        OrvaneEngine::json document;
-        if (!ReadStartLevel(document, state))
-            break;
-        const OrvaneEngine::json& graphics = document.at("Graphics");
-        const OrvaneEngine::json& objects = document.at("GameObjectFactory");
-        OrvaneEngine::Graphics::CheckLevelSection(graphics);
-        factory.CheckSection(objects);
-        engine.GetGraphics()->LevelDeserialize(graphics);
-        factory.Deserialize(objects, kStartLevelFile);
-        factory.PostDeserialize();
-        factory.Update();
-        events.QueueEvent<OrvaneEngine::LevelLoadedEvent>();
-        events.Update();
-        state.SetIterationTime(Seconds(start, Clock::now()));
-        factory.InitializeFactory();
-        engine.GetTransformEventManager().ClearEvents();
-        events.ClearEvents();
-    }
-}
-BENCHMARK(BM_StartPartLevel)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartBesideItsParts)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The game program's own loop, a frame per RunEngine, on the start level it loaded itself.
 static void BM_GameLoopFrame(benchmark::State& state)
