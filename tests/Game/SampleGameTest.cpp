@@ -1,6 +1,7 @@
 // The sample game as CI plays it: its assets made into a fresh game folder, the program run
 // there without a player, its pilot playing both levels to the end.
 #include "Support/Display.h"
+#include "Support/SampleGame.h"
 #include "Support/ScopedEnv.h"
 #include "Support/TempEngineFolders.h"
 
@@ -55,10 +56,7 @@ TEST(SampleGame, ThePilotPlaysBothLevelsToTheEndAndSavesWhatEverySubsystemDid)
     // suppressions then cannot name the driver's own allocations.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     ScopedEnv leaks("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str());
-    fs::copy(ORVANE_SAMPLE_CONTENT, folders.Work(), fs::copy_options::recursive);
-    ASSERT_EQ(OrvaneTest::RunProgram({ORVANE_SAMPLE_ASSETS, folders.Work().string()}), 0)
-        << "the asset generator failed";
-    ASSERT_TRUE(fs::exists(folders.Work() / "Assets" / "art" / "Wanderer.notfbx"));
+    ASSERT_EQ(OrvaneTest::MakeSampleGame(folders.Work(), ORVANE_SAMPLE_CONTENT, ORVANE_SAMPLE_ASSETS), "");
 
     // An earlier run's save data: the game carries its run count on.
     const fs::path data = folders.Home() / "Documents" / "Games" / "Molvy Trask!" / "Data";
