@@ -4,9 +4,8 @@
 // own loop with the limiter lifted, beside the same level played tick by tick as an editor
 // host plays it, and the heap allocations each makes per frame.
 #include "Core/BuildKind.h"
-// Before JsonFile.h, which needs the full document type.
-#include "Core/Orvane.h"
 #include "Core/JsonFile.h"
+#include "Core/Orvane.h"
 #include "Core/Window.h"
 #include "Platform/IconFile.h"
 #include "Platform/PlatformPath.h"

@@ -3,6 +3,8 @@
 #include "Core/Json.h"
 #include "Core/OEException.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 
