@@ -12,20 +12,29 @@
 // Counters: per_step and per_sim_s (seconds of run time); for the stack the largest horizontal
 // drift of a box from its start, the lowest top box and "stands" (1 when every column's top is
 // still at its height and no box has moved half its width); for the cloud the bodies sunk
-// below the floor's top and the fastest body at the end.
+// below the floor's top and the fastest body at the end. rows_per_step counts the solver's row
+// solves of a step: the engine's three a contact (two friction, one normal) times its island's
+// passes, Bullet's contact and friction rows times its iterations (10 by default; the
+// iterations:60 runs give Bullet the engine's largest pass count). Bullet's solver_ns_per_row
+// times its iterations alone; BM_EngineSolverPasses times the engine's passes alone over the
+// islands of a scene's last step, so the two read as the cost of one row solve.
 #include "BenchCollisionWorld.h"
 #include "Components/Rigidbody.h"
 #include "System/Event/EventListener.h"
 #include "System/Event/FrameEvents.h"
 #include "System/General/PhysicsSystem.h"
+#include "System/Math/CollisionManifold.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 // Bullet's headers, not ours: quiet what they trip once inlined here.
@@ -178,19 +187,40 @@ Vec3 FromBullet(const btVector3& v)
     return Vec3(v.x(), v.y(), v.z());
 }
 
+// Bullet's solver as it is, counting the rows of each iteration and timing the iterations.
+struct CountingSolver : btSequentialImpulseConstraintSolver
+{
+    std::uint64_t rows = 0;
+    double seconds = 0;
+
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                  btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                  int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rows += std::uint64_t(m_tmpSolverContactConstraintPool.size()) + m_tmpSolverContactFrictionConstraintPool.size() +
+                m_tmpSolverContactRollingFrictionConstraintPool.size() + m_tmpSolverNonContactConstraintPool.size();
+        return residual;
+    }
+};
+
 struct BulletWorld
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    CountingSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    BulletWorld(const SceneSpec& scene, bool sleeping)
+    BulletWorld(const SceneSpec& scene, bool sleeping, int iterations)
     {
         world.setGravity(btVector3(0, kGravity, 0));
+        world.getSolverInfo().m_numIterations = iterations;
         // Bullet multiplies the two bodies' values: these give the engine's per contact.
         const float restitution = std::sqrt(kRestitution);
         for (const BodySpec& b : scene.bodies)
@@ -226,6 +256,12 @@ struct BulletWorld
     BulletWorld& operator=(const BulletWorld&) = delete;
 
     void Step() { world.stepSimulation(kStep, 0); }
+    std::uint64_t Rows() const { return solver.rows; }
+    void Report(benchmark::State& state) const
+    {
+        if (solver.rows)
+            state.counters["solver_ns_per_row"] = solver.seconds * 1e9 / double(solver.rows);
+    }
 
     Centres Positions() const
     {
@@ -292,6 +328,46 @@ struct EngineWorld : OrvaneBench::BenchCollisionWorld
         // The step marked the bodies' transforms edited; the frame's factory pass would take them.
         transformEvents.ClearEvents();
     }
+    // The row solves of the last sub-step's islands.
+    std::uint64_t LastStepRows() { return SolvedRows(*collision.GetFrameCollisions()); }
+    std::uint64_t Rows() const { return rows; }
+    void Report(benchmark::State&) const {}
+
+    // Three rows a contact times the passes of its island, the manifolds linked through
+    // shared bodies as the step links them.
+    template <typename Manifolds>
+    static std::uint64_t SolvedRows(Manifolds& manifolds)
+    {
+        std::map<const Rigidbody*, const Rigidbody*> up;
+        auto root = [&](const Rigidbody* body) {
+            const Rigidbody* r = up.try_emplace(body, body).first->second;
+            while (r != up[r])
+                r = up[r];
+            up[body] = r;
+            return r;
+        };
+        for (const CollisionManifold& m : manifolds)
+            if (m.bodyA && m.bodyB)
+                up[root(m.bodyA)] = root(m.bodyB);
+        struct Island
+        {
+            std::uint64_t manifolds = 0, contacts = 0;
+        };
+        std::map<const Rigidbody*, Island> islands;
+        for (const CollisionManifold& m : manifolds)
+            if (m.bodyA || m.bodyB)
+            {
+                Island& island = islands[root(m.bodyA ? m.bodyA : m.bodyB)];
+                ++island.manifolds;
+                island.contacts += std::min(m.m_collision.contactCount, Collision::MaxContacts);
+            }
+        std::uint64_t rows = 0;
+        for (const auto& [body, island] : islands)
+            rows += 3 * island.contacts *
+                    std::min<std::uint64_t>(PhysicsSystem::kPassFactor * island.manifolds, PhysicsSystem::kMaxPasses);
+        return rows;
+    }
+    std::uint64_t rows = 0;
 
     Centres Positions() const
     {
@@ -322,12 +398,21 @@ void Simulate(benchmark::State& state, const SceneSpec& scene, Report report, Ar
     {
         world.reset();
         world = std::make_unique<World>(scene, args...);
-        const auto start = std::chrono::steady_clock::now();
+        double seconds = 0;
         for (int i = 0; i < kSteps; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
             world->Step();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            // Untimed: the engine's rows are counted from the step's manifolds.
+            if constexpr (std::is_same_v<World, EngineWorld>)
+                world->rows += world->LastStepRows();
+        }
+        state.SetIterationTime(seconds);
     }
     report(*world);
+    world->Report(state);
+    state.counters["rows_per_step"] = double(world->Rows()) / kSteps;
     const double steps = double(state.iterations()) * kSteps;
     state.counters["per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_sim_s"] =
@@ -362,22 +447,59 @@ void BM_EngineCloud(benchmark::State& state)
 }
 BENCHMARK(BM_EngineCloud)->ArgName("workers")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// sleeping 1 is Bullet's default; 0 keeps every body awake, as the engine does.
+// The engine's passes alone: the scene run at one worker (the stack 2 s, the cloud 5 s, once
+// it lies on the floor), then its last step's islands solved again and again on this thread
+// (the rows the step built kept).
+void BM_EngineSolverPasses(benchmark::State& state)
+{
+    EngineWorld world(state.range(0) ? Cloud() : Stack(state), 1);
+    for (int i = 0, settle = state.range(0) ? 294 : 118; i < settle; ++i)
+        world.Step();
+    const std::uint64_t rows = world.LastStepRows();
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        world.physics.SolveIslands(0, world.physics.GetIslandCount());
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(took);
+        seconds += took;
+        // The reports of a finished step start nothing.
+        world.systemEvents.Update();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["solver_ns_per_row"] = seconds * 1e9 / (double(rows) * double(state.iterations()));
+}
+BENCHMARK(BM_EngineSolverPasses)->ArgNames({"cloud", "gap_mm"})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// sleeping 1 is Bullet's default; 0 keeps every body awake, as the engine does. iterations 60
+// is the engine's largest pass count, for the cost of a row beside the engine's.
 void BM_BulletStack(benchmark::State& state)
 {
     Simulate<BulletWorld>(
         state, Stack(state), [&](const BulletWorld& w) { ReportStack(state, Stack(state), w.Positions()); },
-        state.range(0) != 0);
+        state.range(0) != 0, static_cast<int>(state.range(2)));
 }
-BENCHMARK(BM_BulletStack)->ArgNames({"sleeping", "gap_mm"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BulletStack)
+    ->ArgNames({"sleeping", "gap_mm", "iterations"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {10}})
+    ->Args({0, 0, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_BulletCloud(benchmark::State& state)
 {
     Simulate<BulletWorld>(
         state, Cloud(), [&](const BulletWorld& w) { ReportCloud(state, Cloud(), w.Positions(), w.Velocities()); },
-        state.range(0) != 0);
+        state.range(0) != 0, static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_BulletCloud)->ArgName("sleeping")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BulletCloud)
+    ->ArgNames({"sleeping", "iterations"})
+    ->Args({1, 10})
+    ->Args({0, 10})
+    ->Args({0, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 }
 
 BENCHMARK_MAIN();

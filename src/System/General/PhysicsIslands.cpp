@@ -22,6 +22,7 @@ void PhysicsSystem::BeginIslands()
     m_islandCount.store(0);
     m_prepared.clear();
     m_next.clear();
+    m_joined.clear();
     if (Factory<Rigidbody>* bodies = Bodies())
         WalkPagesOfNow(*bodies, [](Rigidbody& body) { body.SetIslandID(-1); });
 }
@@ -58,7 +59,27 @@ unsigned PhysicsSystem::NewIsland()
 void PhysicsSystem::Join(Rigidbody& body, unsigned id)
 {
     body.SetIslandID(static_cast<int>(id));
-    m_islands[id].bodies.push_back(&body);
+    const unsigned slot = static_cast<unsigned>(m_joined.size());
+    m_joined.push_back(&body);
+    m_islands[id].bodies.push_back(slot);
+    const unsigned key = body.GetComponentID();
+    if (key < kMaxIndexedComponent)
+    {
+        if (m_slotOf.size() <= key)
+            m_slotOf.resize(key + 1);
+        m_slotOf[key] = slot;
+    }
+}
+
+int PhysicsSystem::SlotOf(const Rigidbody& body) const
+{
+    const unsigned key = body.GetComponentID();
+    if (key < m_slotOf.size() && m_slotOf[key] < m_joined.size() && m_joined[m_slotOf[key]] == &body)
+        return static_cast<int>(m_slotOf[key]);
+    // Slots of two pools that share an id.
+    const auto found = std::find(m_joined.begin(), m_joined.end(), &body);
+    OE_ASSERT(found != m_joined.end());
+    return static_cast<int>(found - m_joined.begin());
 }
 
 void PhysicsSystem::FileIntoIsland(CollisionManifold& m)
@@ -106,6 +127,8 @@ void PhysicsSystem::FileIntoIsland(CollisionManifold& m)
     }
 
     OE_ASSERT(id < m_islandCount.load() && m_islands[id].present);
+    m.slotA = a ? SlotOf(*a) : -1;
+    m.slotB = b ? SlotOf(*b) : -1;
     const int index = static_cast<int>(m_prepared.size());
     m_prepared.push_back(&m);
     m_next.push_back(-1);
@@ -126,10 +149,10 @@ void PhysicsSystem::MergeIslands(unsigned into, unsigned from)
     Island& source = m_islands[from];
     Island& target = m_islands[into];
     // Every body of the island moves, live or not: no body may be solved by two tasks.
-    for (Rigidbody* body : source.bodies)
+    for (unsigned slot : source.bodies)
     {
-        body->SetIslandID(static_cast<int>(into));
-        target.bodies.push_back(body);
+        m_joined[slot]->SetIslandID(static_cast<int>(into));
+        target.bodies.push_back(slot);
     }
     source.bodies.clear();
     if (source.head >= 0)
@@ -163,6 +186,7 @@ void PhysicsSystem::LaunchIslands()
         return;
     m_solveOrder.clear();
     m_solveOrder.reserve(m_prepared.size());
+    m_solverBodies.resize(m_joined.size());
     std::uint64_t work = 0;
     for (unsigned id = 0; id < count; ++id)
     {
@@ -204,11 +228,19 @@ void PhysicsSystem::LaunchIslands()
     // otherwise only wait for the reports. On a busy machine a worker may not get a processor
     // for a while; the step then goes on without it.
     const std::uint64_t step = ++m_runStep;
+    m_runsDone.store(0);
     for (unsigned run = 0; run < runs; ++run)
         m_scheduler->AddTask(this, &PhysicsSystem::SolveRun, step, run, m_runs[run].first, m_runs[run].second);
     for (unsigned run = runs; run-- > 0;)
         if (ClaimRun(step, run))
+        {
+            m_runsDone.fetch_add(1);
             SolveIslands(m_runs[run].first, m_runs[run].second);
+        }
+    // The runs the workers took are being solved: sleep until they are, rather than poll the
+    // event queue for their reports, and leave the processor to them.
+    for (unsigned done = m_runsDone.load(); done < runs; done = m_runsDone.load())
+        m_runsDone.wait(done);
 }
 
 bool PhysicsSystem::ClaimRun(std::uint64_t step, unsigned run)
@@ -225,8 +257,49 @@ bool PhysicsSystem::ClaimRun(std::uint64_t step, unsigned run)
 
 void PhysicsSystem::SolveRun(std::uint64_t step, unsigned run, unsigned first, unsigned last)
 {
-    if (ClaimRun(step, run))
-        SolveIslands(first, last);
+    if (!ClaimRun(step, run))
+        return;
+    // The launching thread waits for this run whatever happens to it.
+    struct Done
+    {
+        std::atomic<unsigned>& runsDone;
+        ~Done()
+        {
+            runsDone.fetch_add(1);
+            runsDone.notify_all();
+        }
+    } done{m_runsDone};
+    SolveIslands(first, last);
+}
+
+void PhysicsSystem::SolveIsland(const Island& island)
+{
+    // The island's bodies are its own: no other task reads or writes these slots.
+    for (unsigned slot : island.bodies)
+        m_solverBodies[slot] = SolverBodyOf(m_joined[slot]);
+    for (unsigned k = island.begin; k < island.end; ++k)
+    {
+        CollisionManifold& m = *m_solveOrder[k];
+        m.solverA = m.slotA >= 0 ? &m_solverBodies[m.slotA] : nullptr;
+        m.solverB = m.slotB >= 0 ? &m_solverBodies[m.slotB] : nullptr;
+    }
+    // What the passes did reaches the bodies even when one fails.
+    struct Finish
+    {
+        PhysicsSystem& physics;
+        const Island& island;
+        ~Finish()
+        {
+            for (unsigned slot : island.bodies)
+                WriteBack(physics.m_joined[slot], physics.m_solverBodies[slot]);
+            for (unsigned k = island.begin; k < island.end; ++k)
+                physics.m_solveOrder[k]->solverA = physics.m_solveOrder[k]->solverB = nullptr;
+        }
+    } finish{*this, island};
+    const unsigned passes = PassesOf(island);
+    for (unsigned pass = 0; pass < passes; ++pass)
+        for (unsigned k = island.begin; k < island.end; ++k)
+            ApplyImpulse(*m_solveOrder[k]);
 }
 
 void PhysicsSystem::SolveIslands(unsigned first, unsigned last)
@@ -239,10 +312,7 @@ void PhysicsSystem::SolveIslands(unsigned first, unsigned last)
             continue;
         try
         {
-            const unsigned passes = PassesOf(island);
-            for (unsigned pass = 0; pass < passes; ++pass)
-                for (unsigned k = island.begin; k < island.end; ++k)
-                    ApplyImpulse(*m_solveOrder[k]);
+            SolveIsland(island);
         }
         catch (const std::exception& e)
         {

@@ -21,40 +21,106 @@ constexpr float kTangentSwitch = 0.57735f;
 // effective masses (a radius-10 sphere is below 0.001), so the test only catches true zeros.
 constexpr float kDegenerateRow = 1e-12f;
 
-// The manifold's two bodies as the rows see them: a missing body is immovable and still.
-struct Velocities
-{
-    Vec3 vA, wA, vB, wB;
-    float inverseMassA, inverseMassB;
-    const Mat3x3* inverseInertiaA;
-    const Mat3x3* inverseInertiaB;
-};
-
 // One Jacobian row along u at a contact: J = (-u, -(rA x u), u, rB x u).
-SolverRow MakeRow(const Velocities& s, const Vec3& u, const Vec3& rA, const Vec3& rB)
+SolverRow MakeRow(const SolverBody& a, const SolverBody& b, const Vec3& u, const Vec3& rA, const Vec3& rB)
 {
     SolverRow row;
     row.angularA = Cross(rA, u);
     row.angularB = Cross(rB, u);
-    row.turnA = *s.inverseInertiaA * row.angularA;
-    row.turnB = *s.inverseInertiaB * row.angularB;
+    row.turnA = *a.inverseInertia * row.angularA;
+    row.turnB = *b.inverseInertia * row.angularB;
     const float uu = u * u;
-    row.effectiveMass = uu * s.inverseMassA + row.angularA * row.turnA + uu * s.inverseMassB + row.angularB * row.turnB;
+    row.effectiveMass = uu * a.inverseMass + row.angularA * row.turnA + uu * b.inverseMass + row.angularB * row.turnB;
     return row;
 }
 
-float RelativeVelocity(const SolverRow& row, const Vec3& u, const Velocities& s)
+// The velocities of a pass, held in locals so that they stay in registers from row to row.
+struct PassVelocities
 {
-    return -(u * s.vA) - row.angularA * s.wA + u * s.vB + row.angularB * s.wB;
+    Vec3 vA, wA, vB, wB;
+    float inverseMassA, inverseMassB;
+
+    float Relative(const SolverRow& row, const Vec3& u) const
+    {
+        return -(u * vA) - row.angularA * wA + u * vB + row.angularB * wB;
+    }
+    void Apply(const SolverRow& row, const Vec3& u, float delta)
+    {
+        vA -= u * (inverseMassA * delta);
+        wA -= row.turnA * delta;
+        vB += u * (inverseMassB * delta);
+        wB += row.turnB * delta;
+    }
+};
+
+// One pass over m's contacts on the velocities of a and b.
+void SolveContacts(CollisionManifold& m, SolverBody& a, SolverBody& b)
+{
+    Collision& c = m.m_collision;
+    const unsigned contacts = std::min(c.contactCount, Collision::MaxContacts);
+    // Positions, masses and directions hold through the passes; so do the rows' terms.
+    if (!m.rowsReady)
+    {
+        for (unsigned i = 0; i < contacts; ++i)
+        {
+            m.rows[i][0] = MakeRow(a, b, m.tangent, m.rA[i], m.rB[i]);
+            m.rows[i][1] = MakeRow(a, b, m.bitangent, m.rA[i], m.rB[i]);
+            m.rows[i][2] = MakeRow(a, b, c.collisionNormal, m.rA[i], m.rB[i]);
+        }
+        m.rowsReady = true;
+    }
+
+    PassVelocities s{a.velocity, a.spin, b.velocity, b.spin, a.inverseMass, b.inverseMass};
+    const Vec3 t = m.tangent, bt = m.bitangent, n = c.collisionNormal;
+    const float friction = m.friction;
+    for (unsigned i = 0; i < contacts; ++i)
+    {
+        Vec3& sums = c.contacts[i].accumulatedImpulse; // normal, tangent, bitangent
+        const SolverRow* rows = m.rows[i];
+        const float limit = friction * sums.x;
+
+        // Each row stands or falls on its own: a friction row without a direction must not
+        // take the normal row with it, or a heavy body sinks through its floor.
+        if (std::fabs(rows[0].effectiveMass) >= kDegenerateRow)
+        {
+            const float next = std::clamp(sums.y - s.Relative(rows[0], t) / rows[0].effectiveMass, -limit, limit);
+            s.Apply(rows[0], t, next - sums.y);
+            sums.y = next;
+        }
+        if (std::fabs(rows[1].effectiveMass) >= kDegenerateRow)
+        {
+            const float next = std::clamp(sums.z - s.Relative(rows[1], bt) / rows[1].effectiveMass, -limit, limit);
+            s.Apply(rows[1], bt, next - sums.z);
+            sums.z = next;
+        }
+        if (std::fabs(rows[2].effectiveMass) >= kDegenerateRow)
+        {
+            const float next =
+                std::max(0.0f, sums.x - (s.Relative(rows[2], n) + m.bias[i]) / rows[2].effectiveMass);
+            s.Apply(rows[2], n, next - sums.x);
+            sums.x = next;
+        }
+    }
+    a.velocity = s.vA;
+    a.spin = s.wA;
+    b.velocity = s.vB;
+    b.spin = s.wB;
+}
 }
 
-void Apply(const SolverRow& row, const Vec3& u, Velocities& s, float delta)
+SolverBody PhysicsSystem::SolverBodyOf(const Rigidbody* body) const
 {
-    s.vA -= u * (s.inverseMassA * delta);
-    s.wA -= row.turnA * delta;
-    s.vB += u * (s.inverseMassB * delta);
-    s.wB += row.turnB * delta;
+    if (!body)
+        return SolverBody{Vec3(), Vec3(), 0.0f, &m_zeroInertia};
+    return SolverBody{body->GetVelocity(), body->GetAngularMomentum(), body->GetInverseMass(), &body->GetInverseInertia()};
 }
+
+void PhysicsSystem::WriteBack(Rigidbody* body, const SolverBody& solved)
+{
+    if (!body)
+        return;
+    body->SetVelocity(solved.velocity);
+    body->SetAngularMomentum(solved.spin);
 }
 
 Rigidbody* PhysicsSystem::CurrentBody(Rigidbody* body, unsigned objectId)
@@ -107,66 +173,18 @@ void PhysicsSystem::Presolve(CollisionManifold& m)
 
 void PhysicsSystem::ApplyImpulse(CollisionManifold& m)
 {
-    Rigidbody* a = m.bodyA;
-    Rigidbody* b = m.bodyB;
-    Velocities s{a ? a->GetVelocity() : Vec3(),
-                 a ? a->GetAngularMomentum() : Vec3(),
-                 b ? b->GetVelocity() : Vec3(),
-                 b ? b->GetAngularMomentum() : Vec3(),
-                 a ? a->GetInverseMass() : 0.0f,
-                 b ? b->GetInverseMass() : 0.0f,
-                 a ? &a->GetInverseInertia() : &m_zeroInertia,
-                 b ? &b->GetInverseInertia() : &m_zeroInertia};
-
-    Collision& c = m.m_collision;
-    const unsigned contacts = std::min(c.contactCount, Collision::MaxContacts);
-    // Positions, masses and directions hold through the passes; so do the rows' terms.
-    if (!m.rowsReady)
+    // In an island's passes the manifold points at the island's solver bodies; a missing body
+    // is a still, immovable one whose changes go nowhere.
+    if (m.solverA || m.solverB)
     {
-        for (unsigned i = 0; i < contacts; ++i)
-        {
-            m.rows[i][0] = MakeRow(s, m.tangent, m.rA[i], m.rB[i]);
-            m.rows[i][1] = MakeRow(s, m.bitangent, m.rA[i], m.rB[i]);
-            m.rows[i][2] = MakeRow(s, c.collisionNormal, m.rA[i], m.rB[i]);
-        }
-        m.rowsReady = true;
+        SolverBody none = SolverBodyOf(nullptr);
+        SolveContacts(m, m.solverA ? *m.solverA : none, m.solverB ? *m.solverB : none);
+        return;
     }
-    for (unsigned i = 0; i < contacts; ++i)
-    {
-        Vec3& sums = c.contacts[i].accumulatedImpulse; // normal, tangent, bitangent
-        const float limit = m.friction * sums.x;
-
-        // Each row stands or falls on its own: a friction row without a direction must not
-        // take the normal row with it, or a heavy body sinks through its floor.
-        auto friction = [&](const SolverRow& row, const Vec3& direction, float& sum) {
-            if (std::fabs(row.effectiveMass) < kDegenerateRow)
-                return;
-            const float next =
-                std::clamp(sum - RelativeVelocity(row, direction, s) / row.effectiveMass, -limit, limit);
-            Apply(row, direction, s, next - sum);
-            sum = next;
-        };
-        friction(m.rows[i][0], m.tangent, sums.y);
-        friction(m.rows[i][1], m.bitangent, sums.z);
-        const SolverRow& normal = m.rows[i][2];
-        if (std::fabs(normal.effectiveMass) >= kDegenerateRow)
-        {
-            const float next = std::max(
-                0.0f, sums.x - (RelativeVelocity(normal, c.collisionNormal, s) + m.bias[i]) / normal.effectiveMass);
-            Apply(normal, c.collisionNormal, s, next - sums.x);
-            sums.x = next;
-        }
-    }
-
-    if (a)
-    {
-        a->SetVelocity(s.vA);
-        a->SetAngularMomentum(s.wA);
-    }
-    if (b)
-    {
-        b->SetVelocity(s.vB);
-        b->SetAngularMomentum(s.wB);
-    }
+    // On its own, the pass reads the bodies at its start and writes them back at its end.
+    SolverBody a = SolverBodyOf(m.bodyA), b = SolverBodyOf(m.bodyB);
+    SolveContacts(m, a, b);
+    WriteBack(m.bodyA, a);
+    WriteBack(m.bodyB, b);
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/System.h"
+#include "System/Math/CollisionManifold.h"
 #include "System/Math/Mat3x3.h"
 #include "System/Math/Vec3.h"
 
@@ -21,7 +22,6 @@ class Graphics;
 class PhysicsUpdateEvent;
 class Rigidbody;
 class TransformScaleEvent;
-struct CollisionManifold;
 template <typename T>
 class Factory;
 
@@ -38,6 +38,8 @@ public:
     // step, so a resting stack needs its whole weight carried again every step: ten boxes on a
     // floor want about sixty passes to keep still.
     static constexpr unsigned kMaxPasses = 60;
+    // Two passes a manifold left a lone box creeping over the floor at centimetres a second.
+    static constexpr unsigned kPassFactor = 6;
 
     PhysicsSystem();
     ~PhysicsSystem() override;
@@ -89,7 +91,8 @@ private:
         // Its manifolds in m_solveOrder, once the step's islands are launched.
         unsigned begin = 0;
         unsigned end = 0;
-        std::vector<Rigidbody*> bodies;
+        // Its bodies' slots among the step's joined bodies.
+        std::vector<unsigned> bodies;
     };
     // Where the chain stands, so that a collision step or island report the physics did not
     // ask for cannot move it on.
@@ -109,7 +112,14 @@ private:
     void BeginIslands();
     void FileIntoIsland(CollisionManifold& m);
     unsigned NewIsland();
+    // A body's first island of the step: it takes the next slot among the step's bodies.
     void Join(Rigidbody& body, unsigned id);
+    // The slot of a body that joined an island this step.
+    int SlotOf(const Rigidbody& body) const;
+    // The island's passes over its solver bodies, copied in before and written back after.
+    void SolveIsland(const Island& island);
+    SolverBody SolverBodyOf(const Rigidbody* body) const;
+    static void WriteBack(Rigidbody* body, const SolverBody& solved);
     // Lays the islands' manifolds out in solving order and queues their tasks, each taking
     // a run of ids.
     void LaunchIslands();
@@ -137,8 +147,7 @@ private:
     CollisionSystem* m_collision = nullptr;
     tbb::concurrent_vector<CollisionManifold>* m_frameCollisions = nullptr;
     Graphics* m_graphics = nullptr;
-    // Two passes a manifold left a lone box creeping over the floor at centimetres a second.
-    int m_passFactor = 6;
+    int m_passFactor = kPassFactor;
     std::atomic<unsigned> m_islandCount{0};
     std::atomic<unsigned> m_islandsDone{0};
     float m_remainingTime = 0;
@@ -153,11 +162,20 @@ private:
     std::vector<CollisionManifold*> m_prepared;
     std::vector<int> m_next;
     std::vector<CollisionManifold*> m_solveOrder;
+    // The bodies that joined an island this step by slot, each slot by component id (checked
+    // against the body: another pool may reuse an id), and the passes' copies by slot.
+    std::vector<Rigidbody*> m_joined;
+    // Ids past this (none, or a pool larger than any scene) are found by search instead.
+    static constexpr unsigned kMaxIndexedComponent = 1u << 22;
+    std::vector<unsigned> m_slotOf;
+    std::vector<SolverBody> m_solverBodies;
     // The step's runs of island ids [first, last), and which step last claimed each run
     // (read by tasks that may run after their step: never reallocated).
     static constexpr unsigned kMaxRuns = 64;
     std::vector<std::pair<unsigned, unsigned>> m_runs;
     std::uint64_t m_runStep = 0;
     std::array<std::atomic<std::uint64_t>, kMaxRuns> m_runClaims{};
+    // Runs of the current step solved; the launching thread waits on it.
+    std::atomic<unsigned> m_runsDone{0};
 };
 }

@@ -1,10 +1,21 @@
 #pragma once
 
 #include "System/Math/Collision.h"
+#include "System/Math/Mat3x3.h"
 
 namespace OrvaneEngine
 {
 class Rigidbody;
+
+// A body as an island's passes see it: copied in before the passes and written back after
+// them, so that the rows never reach through to the component.
+struct SolverBody
+{
+    Vec3 velocity;
+    Vec3 spin;
+    float inverseMass = 0;
+    const Mat3x3* inverseInertia = nullptr;
+};
 
 // One solver row's terms along a direction u at a contact; they hold through a step's passes.
 struct SolverRow
@@ -35,6 +46,12 @@ struct CollisionManifold
     // Tangent, bitangent and normal rows per contact, built by the first pass of a step.
     SolverRow rows[Collision::MaxContacts][3];
     bool rowsReady = false;
+    // The bodies' places among the step's solver bodies (-1 for none), and while an island's
+    // passes run, the solver bodies themselves.
+    int slotA = -1;
+    int slotB = -1;
+    SolverBody* solverA = nullptr;
+    SolverBody* solverB = nullptr;
 
     CollisionManifold(unsigned int keyA, unsigned int keyB, const Collision& collision);
 };

@@ -297,6 +297,63 @@ TEST(PhysicsIslands, EachIslandIsSolvedOnceAStepWhicheverTaskTakesIt)
     }
 }
 
+// An island's task solves it on copies of its bodies' velocities: each body ends exactly as
+// the same passes of ApplyImpulse, one manifold at a time on the bodies themselves, leave it,
+// through merges and bodies on static colliders.
+TEST(PhysicsIslands, IslandTasksMoveBodiesAsPassesOnTheBodiesDo)
+{
+    for (unsigned workers : {1u, 3u})
+    {
+        auto build = [](Graph& graph) {
+            std::mt19937 random(11);
+            graph.LinkAtRandom(random, 40);
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+            for (GameObject* o : graph.bodies)
+            {
+                Rigidbody& body = PhysicsWorld::BodyOf(o);
+                body.SetVelocity({unit(random), unit(random), unit(random)});
+                body.SetAngularMomentum({unit(random), unit(random), unit(random)});
+            }
+        };
+        Graph tasks(30, 3, workers), alone(30, 3, workers);
+        build(tasks);
+        build(alone);
+
+        tasks.File();
+        const unsigned ids = tasks.world.physics.GetIslandCount();
+        Hook::LaunchIslands(tasks.world.physics);
+        ASSERT_TRUE(OrvaneTest::WaitUntil([&] {
+            tasks.world.systemEvents.Update();
+            return tasks.world.islandReports >= ids;
+        }));
+        tasks.world.Settle();
+
+        for (const auto& [id, list] : alone.File())
+        {
+            const unsigned passes = Hook::Passes(alone.world.physics, static_cast<unsigned>(list.size()));
+            for (unsigned pass = 0; pass < passes; ++pass)
+                for (int k : list)
+                    Hook::ApplyImpulse(alone.world.physics, alone.manifolds[k]);
+        }
+
+        for (std::size_t i = 0; i < tasks.bodies.size(); ++i)
+        {
+            const Rigidbody& solved = PhysicsWorld::BodyOf(tasks.bodies[i]);
+            const Rigidbody& expected = PhysicsWorld::BodyOf(alone.bodies[i]);
+            EXPECT_EQ(solved.GetVelocity(), expected.GetVelocity()) << workers << " workers, body " << i;
+            EXPECT_EQ(solved.GetAngularMomentum(), expected.GetAngularMomentum()) << workers << " workers, body " << i;
+        }
+        for (std::size_t k = 0; k < tasks.manifolds.size(); ++k)
+        {
+            EXPECT_EQ(tasks.manifolds[k].m_collision.contacts[0].accumulatedImpulse,
+                      alone.manifolds[k].m_collision.contacts[0].accumulatedImpulse)
+                << workers << " workers, manifold " << k;
+            EXPECT_EQ(tasks.manifolds[k].solverA, nullptr) << "no manifold keeps the passes' copies";
+            EXPECT_EQ(tasks.manifolds[k].solverB, nullptr);
+        }
+    }
+}
+
 TEST(PhysicsIslands, BodiesOnOneStaticColliderStayApart)
 {
     Graph graph(2, 1);
