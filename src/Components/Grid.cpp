@@ -47,9 +47,17 @@ void Grid::Initialize()
     m_cellDepth = 0;
     m_hasMesh = false;
     m_rebuildAfterLoad = false;
+    m_awaitingMesh = false;
+    m_ready.Stop();
     m_cellsX = 0;
     m_cellsZ = 0;
     m_cells.clear();
+}
+
+void Grid::Destroy()
+{
+    m_awaitingMesh = false;
+    m_ready.Stop();
 }
 
 json Grid::Serialize() const { return json{{"Grid_X", m_gridX}, {"Grid_Z", m_gridZ}, {"Tag", m_tag}}; }
@@ -91,8 +99,29 @@ void Grid::BuildGrid()
     const MeshRenderer* renderer = owner ? owner->GetComponent<MeshRenderer>() : nullptr;
     m_hasMesh = renderer != nullptr;
     const Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
-    const Transform* transform = owner ? owner->GetComponent<Transform>() : nullptr;
-    if (!mesh || mesh->GetVertices().empty() || !transform)
+    m_awaitingMesh = renderer && !mesh && !renderer->GetModelName().empty();
+    if (m_awaitingMesh)
+        m_ready.Listen(owner, this, &Grid::HandleResourceReadyEvent);
+    if (mesh)
+        BuildFrom(*mesh);
+}
+
+void Grid::HandleResourceReadyEvent(ResourceReadyEvent* event)
+{
+    const Mesh* mesh = dynamic_cast<const Mesh*>(event->GetResource());
+    GameObject* owner = GetOwner();
+    const MeshRenderer* renderer = owner ? owner->GetComponent<MeshRenderer>() : nullptr;
+    // The renderer may hear of its mesh before or after the grid does.
+    if (!m_awaitingMesh || !mesh || !renderer || mesh->GetName() != renderer->GetModelName())
+        return;
+    m_awaitingMesh = false;
+    BuildFrom(*mesh);
+}
+
+void Grid::BuildFrom(const Mesh& mesh)
+{
+    const Transform* transform = GetOwner() ? GetOwner()->GetComponent<Transform>() : nullptr;
+    if (mesh.GetVertices().empty() || !transform)
         return;
 
     // The transform's own matrix: the renderer's model scale is not part of the grid.
@@ -103,7 +132,7 @@ void Grid::BuildGrid()
     };
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
     bool first = true;
-    for (const Vertex& vertex : mesh->GetVertices())
+    for (const Vertex& vertex : mesh.GetVertices())
     {
         const float x = row(0, vertex.position), z = row(2, vertex.position);
         if (first)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Component.h"
+#include "Components/ReadyListener.h"
 #include "System/Math/Vec2.h"
 #include "System/Math/Vec3.h"
 
@@ -11,6 +12,7 @@ namespace OrvaneEngine
 {
 class CollisionSystem;
 class Graphics;
+class Mesh;
 
 // A flat grid of walkable cells over the horizontal extent of the owner's mesh, in the
 // world X-Z plane. Cells are blocked by objects carrying the grid's tag, and paths are
@@ -31,7 +33,7 @@ public:
 
     // A slot handed out again starts like a new one.
     void Initialize() override;
-    void Destroy() override {}
+    void Destroy() override;
     // "Grid_X", "Grid_Z", "Tag".
     json Serialize() const override;
     // All three keys are required and both sizes at least 1; nothing changes unless they
@@ -46,7 +48,9 @@ public:
     void SetPhysics(CollisionSystem* system) { m_physics = system; }
     CollisionSystem* GetPhysics() const { return m_physics; }
 
-    // The cells from the owner's MeshRenderer mesh; without one they stay as they were.
+    // The cells from the owner's MeshRenderer mesh; without one they stay as they were. A
+    // renderer still waiting for its mesh (a level whose resources are loading) gets the
+    // cells built when the mesh is ready.
     void BuildGrid();
     // Sizes below 1 throw std::out_of_range and change nothing.
     void ResizeX(int n);
@@ -74,6 +78,8 @@ private:
     int IndexOf(int ix, int iz) const { return ix * m_cellsZ + iz; }
     bool Inside(int ix, int iz) const { return ix >= 0 && iz >= 0 && ix < m_cellsX && iz < m_cellsZ; }
     int NearestCell(const Vec3& point) const;
+    void BuildFrom(const Mesh& mesh);
+    void HandleResourceReadyEvent(ResourceReadyEvent* event);
 
     int m_gridX = 20;
     int m_gridZ = 20;
@@ -82,10 +88,12 @@ private:
     float m_cellDepth = 0;
     bool m_hasMesh = false;
     bool m_rebuildAfterLoad = false;
+    bool m_awaitingMesh = false;
     // The layout the cells were built with, which a resize without a mesh does not change.
     int m_cellsX = 0;
     int m_cellsZ = 0;
     std::vector<Cell> m_cells;
     CollisionSystem* m_physics = nullptr;
+    ReadyListener m_ready;
 };
 }

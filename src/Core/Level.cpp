@@ -63,6 +63,15 @@ bool EndsWithDds(const std::string& name)
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".dds") == 0;
 }
 
+// Raised again as a game load begins: a sync between the request and this frame's end (a
+// load that finished then) has ended the initial load the request opened, and this level's
+// own load must still end it.
+void RaiseInitialLoad(ResourceManager& resources)
+{
+    if (IsGameBuild())
+        resources.SetIfInitialLoad(true);
+}
+
 template <typename T, typename Collect>
 void ForEachLive(GameObjectFactory& factory, Collect&& collect)
 {
@@ -272,6 +281,7 @@ void Level::UpdateLevelLoad()
             m_loaderFailed.store(false);
             m_keepLiveLevel.store(false);
             m_loaderOperation = &root->GetLevelAsyncOperation();
+            RaiseInitialLoad(*m_resources);
             m_loader = std::thread(&Level::LoadLevelThread, this, m_requestedName, m_loaderOperation);
             return;
         }
@@ -321,6 +331,7 @@ void Level::BuildRequested(bool restart)
     m_currentName = m_requestedName;
     if (replaceResources)
     {
+        RaiseInitialLoad(*m_resources);
         ReleaseResources();
         root->SetIfLoadLevelAysnc(false);
         PreloadResources(document, false);

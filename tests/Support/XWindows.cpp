@@ -106,4 +106,66 @@ bool RequestWindowClose(unsigned long window)
     XSync(display.get(), False);
     return sent;
 }
+
+bool FocusWindow(unsigned long window, double seconds)
+{
+    DisplayPtr display = Open();
+    if (!display || window == 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do
+    {
+        XSetInputFocus(display.get(), window, RevertToPointerRoot, CurrentTime);
+        XSync(display.get(), False);
+        if (FocusedWindow() == window)
+            return true;
+        // Refused while the window is not viewable yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+unsigned long FocusedWindow()
+{
+    DisplayPtr display = Open();
+    if (!display)
+        return 0;
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display.get(), &focused, &revert);
+    return focused;
+}
+
+void ReleaseFocus()
+{
+    if (DisplayPtr display = Open())
+    {
+        XSetInputFocus(display.get(), PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(display.get(), False);
+    }
+}
+
+SpareWindow::SpareWindow()
+{
+    Display* display = Open().release();
+    if (!display)
+        return;
+    m_display = display;
+    const int screen = DefaultScreen(display);
+    // In a corner, away from the pointer at the screen's middle.
+    m_window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 64, 64, 0,
+                                   BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, m_window, "spare");
+    XMapWindow(display, m_window);
+    XSync(display, False);
+}
+
+SpareWindow::~SpareWindow()
+{
+    if (!m_display)
+        return;
+    if (m_window)
+        XDestroyWindow(m_display, m_window);
+    XCloseDisplay(m_display);
+}
 }
