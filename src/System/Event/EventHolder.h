@@ -2,8 +2,10 @@
 
 #include "Core/Page.h"
 #include "Core/SerialQueue.h"
+#include "System/Event/EventQueue.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <list>
@@ -16,14 +18,14 @@ namespace OrvaneEngine
 {
 class Event;
 
-// A manager's pool of one event type, as the manager's queue names it beside each event: the
-// delivering thread gives the event back through it and finds its listeners by `type`.
+// A manager's pool of one event type, as each queued node names it: the delivering thread
+// gives the event back through it and finds its listeners by `type`.
 struct BaseEventHolder
 {
     explicit BaseEventHolder(unsigned int eventType) : type(eventType) {}
     virtual ~BaseEventHolder() = default;
-    // The event's slot is free again; the event stays constructed in it.
-    virtual void ReleaseEvent(Event* event) = 0;
+    // The node's slot is free again; the event stays constructed in it.
+    virtual void ReleaseEvent(EventNode* node) = 0;
 
     const unsigned int type; // the event type's index (TypeIndexOf<TypeFamily::Event, T>)
 };
@@ -36,11 +38,12 @@ struct HandedBackSlots
     std::atomic<bool> poolGone{false};
     std::atomic<std::size_t> count{0}; // read before the mutex: mostly nothing is here
     std::mutex mutex;
-    std::vector<void*> slots; // oldest first
+    std::vector<EventNode*> slots; // oldest first
 };
 
 // The pool of one event type on one manager: pages of 64 slots that never move and are only
-// added. Slots are taken under the manager's pool lock and released on the delivering thread
+// added, each slot with its queue node in a page of nodes beside it. A free slot goes by its
+// node. Slots are taken under the manager's pool lock and released on the delivering thread
 // without it: one side each of the free queue, which needs nothing more.
 template <typename T>
 struct EventHolder : BaseEventHolder
@@ -48,8 +51,9 @@ struct EventHolder : BaseEventHolder
     using Slot = typename Page<T, 64>::Data;
 
     // Slots released by delivery, in order of release.
-    SerialQueue<Slot*> m_freeSlots;
+    SerialQueue<EventNode*> m_freeSlots;
     std::list<Page<T, 64>> m_pages;
+    std::list<std::array<EventNode, 64>> m_nodes; // m_nodes[p][i] links m_pages[p][i]
     // Shared with the threads that hold slots of this pool in stock.
     const std::shared_ptr<HandedBackSlots> m_handedBack = std::make_shared<HandedBackSlots>();
 
@@ -59,15 +63,15 @@ struct EventHolder : BaseEventHolder
     // Hands out a slot holding a copy of event.
     T* Allocate(const T& event)
     {
-        Slot* slot = nullptr;
-        TakeFree(&slot, 1);
-        return Fill(slot, event);
+        EventNode* node = nullptr;
+        TakeFree(&node, 1);
+        return Fill(node, event);
     }
 
     // Under the manager's pool lock: up to `wanted` free slots, oldest first. The pool keeps one
     // unless that one is all it has: it grows when its last free slot is handed out, not
     // when one is missing, whoever holds slots in stock.
-    unsigned int TakeFree(Slot** out, unsigned int wanted)
+    unsigned int TakeFree(EventNode** out, unsigned int wanted)
     {
         unsigned int taken = 0;
         // Nothing free only after an earlier page growth failed; never wait for a release
@@ -92,8 +96,9 @@ struct EventHolder : BaseEventHolder
     // Copies event into a free slot of this pool; needs no lock, the slot is the caller's.
     // Every slot always holds a live T: the old event goes, the new one is copied in, and a
     // failed copy leaves a default one so the pool's destructor stays sound.
-    static T* Fill(Slot* slot, const T& event)
+    static T* Fill(EventNode* node, const T& event)
     {
+        Slot* slot = SlotOf(static_cast<T*>(node->event));
         slot->inUse = true;
         slot->value.~T();
         try
@@ -109,25 +114,36 @@ struct EventHolder : BaseEventHolder
     }
 
     // The event stays constructed in its slot until the slot is handed out again.
-    void Release(T* event)
+    void ReleaseEvent(EventNode* node) override
     {
-        // value is the slot's first member, so the two addresses are the same.
-        Slot* slot = reinterpret_cast<Slot*>(event);
-        slot->inUse = false;
-        m_freeSlots.Push(slot);
+        SlotOf(static_cast<T*>(node->event))->inUse = false;
+        m_freeSlots.Push(node);
     }
-    void ReleaseEvent(Event* event) override { Release(static_cast<T*>(event)); }
 
     // Under the manager's pool lock, when no slot is free: the new page's slots are handed out
     // first, in slot order, then the slots released from then on.
     void AddPage()
     {
         Page<T, 64>& page = m_pages.emplace_back();
-        for (Slot& slot : page.data)
-            slot.inUse = false;
-        if (m_fresh == m_pages.end())
+        std::array<EventNode, 64>* nodes = nullptr;
+        try
         {
-            m_fresh = std::prev(m_pages.end());
+            nodes = &m_nodes.emplace_back();
+        }
+        catch (...)
+        {
+            m_pages.pop_back();
+            throw;
+        }
+        for (std::size_t i = 0; i < page.Size(); ++i)
+        {
+            page[i].inUse = false;
+            (*nodes)[i].event = &page[i].value;
+            (*nodes)[i].holder = this;
+        }
+        if (m_fresh == m_nodes.end())
+        {
+            m_fresh = std::prev(m_nodes.end());
             m_freshNext = 0;
         }
     }
@@ -136,20 +152,23 @@ private:
     // The free slots are those handed back (taken first: they left the front of the line),
     // the unused tail of the page list (never released yet), then the released ones; a page
     // is only added when all are empty.
-    bool TryTake(Slot*& slot)
+    // value is the slot's first member, so the two addresses are the same.
+    static Slot* SlotOf(T* event) { return reinterpret_cast<Slot*>(event); }
+
+    bool TryTake(EventNode*& slot)
     {
         if (m_handedBack->count.load(std::memory_order_relaxed) != 0)
         {
             std::lock_guard<std::mutex> lock(m_handedBack->mutex);
-            slot = static_cast<Slot*>(m_handedBack->slots.front());
+            slot = m_handedBack->slots.front();
             m_handedBack->slots.erase(m_handedBack->slots.begin());
             m_handedBack->count.fetch_sub(1, std::memory_order_relaxed);
             return true;
         }
-        if (m_fresh == m_pages.end())
+        if (m_fresh == m_nodes.end())
             return m_freeSlots.TryPop(slot);
         slot = &(*m_fresh)[m_freshNext];
-        if (++m_freshNext == Page<T, 64>::Size())
+        if (++m_freshNext == m_fresh->size())
         {
             ++m_fresh;
             m_freshNext = 0;
@@ -158,11 +177,11 @@ private:
     }
     bool NothingFree()
     {
-        return m_handedBack->count.load(std::memory_order_relaxed) == 0 && m_fresh == m_pages.end() &&
+        return m_handedBack->count.load(std::memory_order_relaxed) == 0 && m_fresh == m_nodes.end() &&
                m_freeSlots.Empty();
     }
 
-    typename std::list<Page<T, 64>>::iterator m_fresh = m_pages.end();
+    typename std::list<std::array<EventNode, 64>>::iterator m_fresh = m_nodes.end();
     std::size_t m_freshNext = 0;
 };
 
@@ -173,7 +192,6 @@ private:
 template <typename T>
 struct SlotStock
 {
-    using Slot = typename EventHolder<T>::Slot;
     static constexpr unsigned int kMaxBatch = 16;
 
     static SlotStock& OfThisThread()
@@ -190,8 +208,7 @@ struct SlotStock
     {
         return m_manager == manager && m_next < m_count && !m_pool->poolGone.load(std::memory_order_acquire);
     }
-    Slot* Take() { return m_slots[m_next++]; }
-    EventHolder<T>* Holder() const { return m_holder; }
+    EventNode* Take() { return m_slots[m_next++]; }
 
     // Before the pool lock of manager, whose pool this stock may not be.
     void Leave(const void* manager)
@@ -210,7 +227,6 @@ struct SlotStock
         if (m_pool != holder.m_handedBack)
             m_pool = holder.m_handedBack;
         m_manager = manager;
-        m_holder = &holder;
         m_batch = std::min(std::max(2 * m_batch, 1u), kMaxBatch);
         m_next = m_count = 0;
         m_count = holder.TakeFree(m_slots, m_batch);
@@ -227,16 +243,14 @@ private:
         }
         m_pool.reset();
         m_manager = nullptr;
-        m_holder = nullptr;
         m_next = m_count = 0;
     }
 
     const void* m_manager = nullptr;
-    EventHolder<T>* m_holder = nullptr;
-    std::shared_ptr<HandedBackSlots> m_pool; // keeps the hand-back list of m_holder's pool
+    std::shared_ptr<HandedBackSlots> m_pool; // keeps the hand-back list of the pool in stock
     unsigned int m_next = 0;
     unsigned int m_count = 0;
     unsigned int m_batch = 0;
-    Slot* m_slots[kMaxBatch];
+    EventNode* m_slots[kMaxBatch];
 };
 }

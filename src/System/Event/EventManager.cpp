@@ -56,37 +56,13 @@ void EventManager::Update()
     // Never posted to: leave the queue's cache lines alone (most game objects).
     if (!m_posted.load(std::memory_order_acquire))
         return;
-    QueuedEvent queued;
-    while (NextQueued(queued))
-        Deliver(queued);
+    while (EventNode* node = NextQueued())
+        Deliver(node);
 }
 
-bool EventManager::NextQueued(QueuedEvent& out)
+void EventManager::Deliver(EventNode* node)
 {
-    Tables& tables = *m_tables;
-    if (tables.next == tables.delivering.size())
-    {
-        // Only this thread clears the flag, after taking what set it, so a post this thread
-        // saw finish is never missed.
-        if (!tables.anyPending.load(std::memory_order_relaxed))
-            return false;
-        tables.delivering.clear();
-        tables.next = 0;
-        {
-            const std::lock_guard<QueueLock> lock(tables.lock);
-            tables.delivering.swap(tables.pending);
-            tables.anyPending.store(false, std::memory_order_relaxed);
-        }
-        if (tables.delivering.empty())
-            return false;
-    }
-    out = tables.delivering[tables.next++];
-    return true;
-}
-
-void EventManager::Deliver(const QueuedEvent& queued)
-{
-    const unsigned int type = queued.holder->type;
+    const unsigned int type = node->holder->type;
     // Listeners appended while this event is delivered wait for the next one.
     Walk*& walks = m_tables->walks;
     Walk walk{type, 0, type < m_listeners.size() ? m_listeners[type].size() : 0, walks};
@@ -95,21 +71,21 @@ void EventManager::Deliver(const QueuedEvent& queued)
     struct Finish
     {
         EventManager& manager;
-        const QueuedEvent& queued;
+        EventNode* node;
         Walk& walk;
         ~Finish()
         {
             manager.m_tables->walks = walk.outer;
-            queued.holder->ReleaseEvent(queued.event);
+            node->holder->ReleaseEvent(node);
         }
-    } finish{*this, queued, walk};
+    } finish{*this, node, walk};
 
     // The list is found again at every step: a handler may register listeners of new types.
     while (walk.next < walk.end)
     {
         EventListener* listener = m_listeners[type][walk.next++];
         if (HandlerFunction* handler = listener->FindHandler(type))
-            handler->Execute(queued.event);
+            handler->Execute(node->event);
     }
 }
 
@@ -117,9 +93,8 @@ void EventManager::ClearEvents()
 {
     if (!m_posted.load(std::memory_order_acquire))
         return;
-    QueuedEvent queued;
-    while (NextQueued(queued))
-        queued.holder->ReleaseEvent(queued.event);
+    while (EventNode* node = NextQueued())
+        node->holder->ReleaseEvent(node);
 }
 
 void EventManager::ClearListeners()

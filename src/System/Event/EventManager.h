@@ -5,6 +5,7 @@
 #include "Core/TypeInfo.h"
 #include "System/Event/Event.h"
 #include "System/Event/EventHolder.h"
+#include "System/Event/EventQueue.h"
 #include "System/Event/QueueLock.h"
 
 #include <atomic>
@@ -18,12 +19,10 @@ namespace OrvaneEngine
 {
 class EventListener;
 
-// A mailbox of events. Any thread posts (QueueEvent: the append under the queue's lock, so
-// queue order is lock order; the copy into a slot the thread keeps in stock before it); the
-// main thread delivers (Update), registers, deregisters and clears. Delivery takes the whole
-// backlog under the lock at once and walks it without: posters and the deliverer then trade
-// a few lines per batch, not the queue's lines per event. Delivery goes by the event's exact dynamic type, to
-// the listeners of that type in registration order.
+// A mailbox of events. Any thread posts (QueueEvent: the event is copied into a slot the
+// thread keeps in stock, then the slot's node is linked into the queue, which takes no lock);
+// the main thread delivers (Update), registers, deregisters and clears. Delivery goes by the
+// event's exact dynamic type, to the listeners of that type in registration order.
 class EventManager
 {
 public:
@@ -64,14 +63,6 @@ public:
 private:
     friend class EventListener;
 
-    // What the queue carries: the event and its pool, which knows its type's index, so that
-    // delivery and release look nothing up by name.
-    struct QueuedEvent
-    {
-        Event* event;
-        BaseEventHolder* holder;
-    };
-
     // The pool of T on this manager, made on the first post of T. Under m_poolLock.
     template <typename T>
     EventHolder<T>& Holder();
@@ -79,18 +70,12 @@ private:
     // under m_poolLock and copies its event in there.
     template <typename T>
     T* QueueRestocking(const T& event, SlotStock<T>& stock);
-    // Under the queue's lock.
-    void AddEventToQueue(const QueuedEvent& queued)
-    {
-        Tables& tables = *m_tables;
-        tables.pending.push_back(queued);
-        if (!tables.anyPending.load(std::memory_order_relaxed))
-            tables.anyPending.store(true, std::memory_order_relaxed);
-    }
-    // Delivering thread: the oldest queued event, taking the next batch when this one is
-    // done. Re-entered Updates share the batch, so order holds across them.
-    bool NextQueued(QueuedEvent& out);
-    void Deliver(const QueuedEvent& queued);
+    // The node's slot holds the whole event: from here on delivery may take it.
+    void AddEventToQueue(EventNode* node) { m_tables->queue.Push(node); }
+    // Delivering thread: the oldest queued event's node, or null. Re-entered Updates pop
+    // from the same queue, so order holds across them.
+    EventNode* NextQueued() { return m_tables->queue.Pop(); }
+    void Deliver(EventNode* node);
     void RegisterListener(unsigned int type, EventListener* listener);
 
     // A listener that was registered here, or names this manager, is attached until one
@@ -121,21 +106,10 @@ private:
     // of its own made or found them.
     struct Tables
     {
-        // Appended under the lock beside it, so queue order is lock order; taken whole by
-        // delivery, which leaves its own emptied batch in its place: both keep their
-        // capacity, and a steady stream allocates nothing.
-        QueueLock lock;
-        std::vector<QueuedEvent> pending;
-        // Whether pending holds anything, set and cleared under the lock. Delivery reads it
-        // before locking, on a line that posters write once per batch, not once per event,
-        // so an idle poll takes nothing from them.
-        alignas(64) std::atomic<bool> anyPending{false};
-        // By event type index; under m_poolLock.
+        // By event type index; under m_poolLock. Outlives the queue, whose nodes are theirs.
         std::vector<std::unique_ptr<BaseEventHolder>> holders;
-        // Delivering thread only, away from what posters write: the batch being delivered,
-        // its next position and the walks in progress, innermost first.
-        alignas(64) std::vector<QueuedEvent> delivering;
-        std::size_t next = 0;
+        EventQueue queue;
+        // Delivering thread only: the walks in progress, innermost first.
         Walk* walks = nullptr;
     };
     // Walks exist only while events are delivered, so only once something was posted.
@@ -158,10 +132,9 @@ T* EventManager::QueueEvent(Args&&... args)
     if (!stock.Serves(this))
         return QueueRestocking(event, stock);
     // The slot is this thread's: the copy needs no lock either.
-    EventHolder<T>* holder = stock.Holder();
-    T* slot = EventHolder<T>::Fill(stock.Take(), event);
-    const std::lock_guard<QueueLock> lock(m_tables->lock);
-    AddEventToQueue({slot, holder});
+    EventNode* node = stock.Take();
+    T* slot = EventHolder<T>::Fill(node, event);
+    AddEventToQueue(node);
     return slot;
 }
 
@@ -169,15 +142,13 @@ template <typename T>
 T* EventManager::QueueRestocking(const T& event, SlotStock<T>& stock)
 {
     stock.Leave(this);
-    EventHolder<T>* holder = nullptr;
     {
         const std::lock_guard<QueueLock> lock(m_poolLock);
-        holder = &Holder<T>();
-        stock.Restock(this, *holder);
+        stock.Restock(this, Holder<T>());
     }
-    T* slot = EventHolder<T>::Fill(stock.Take(), event);
-    const std::lock_guard<QueueLock> lock(m_tables->lock);
-    AddEventToQueue({slot, holder});
+    EventNode* node = stock.Take();
+    T* slot = EventHolder<T>::Fill(node, event);
+    AddEventToQueue(node);
     return slot;
 }
 

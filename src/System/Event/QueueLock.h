@@ -6,9 +6,9 @@
 
 namespace OrvaneEngine
 {
-// The lock of an event queue, held for one append or one swap: a few dozen instructions.
-// Taking it free is one compare-exchange with no call, and it fits beside what it guards on
-// one cache line. A contended taker spins briefly, since the holder is about to let go, and
+// The lock of an event manager's pools, held for one refill of a thread's slot stock: a few
+// dozen instructions. Taking it free is one compare-exchange with no call, and it fits beside
+// what it guards on one cache line. A contended taker spins briefly, since the holder is about to let go, and
 // sleeps only after that, so a descheduled holder costs no spinning.
 class QueueLock
 {
