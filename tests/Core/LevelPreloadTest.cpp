@@ -15,7 +15,7 @@
 #include "System/Graphics/Texture.h"
 #include "System/Script/ScriptManager.h"
 
-#include "Support/EngineHost.h"
+#include "Support/GameBuildHost.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ScopedBuildKind.h"
 
@@ -62,39 +62,20 @@ int Count(const std::string& text, const std::string& part)
 }
 
 // The game program's engine, played one frame in, with a log of the loading events.
-class GameLevelHost
+class GameLevelHost : public GameBuildHost
 {
 public:
     bool Begin()
     {
-        if (!m_host.Start())
+        if (!GameBuildHost::Begin())
             return false;
-        engine().StartGame();
-        m_host.Ticks(1);
         EventManager* events = &engine().GetSystemEventManager();
         m_listener.Register(events, &log, &LoadLog::OnFinish);
         m_listener.Register(events, &log, &LoadLog::OnLoaded);
         m_listener.Register(events, &log, &LoadLog::OnRead);
         m_listener.Register(events, &log, &LoadLog::OnSwap);
-        std::filesystem::create_directories(Work() / "Levels");
         return true;
     }
-
-    Orvane& engine() { return *m_host.engine; }
-    ResourceManager& resources() { return engine().GetResourceManager(); }
-    Level& level() { return engine().GetGSM().GetLevel(); }
-    GameObjectFactory& factory() { return engine().GetGameObjectFactory(); }
-    Graphics& graphics() { return *engine().GetGraphics(); }
-    ScriptManager& scripts() { return *engine().GetSystem<ScriptManager>(); }
-    AsyncOperation& operation() { return engine().GetLevelAsyncOperation(); }
-    const std::filesystem::path& Work() const { return m_host.Work(); }
-    void Ticks(int n) { m_host.Ticks(n); }
-    template <typename Done>
-    bool PlayUntil(Done done)
-    {
-        return m_host.PlayUntil(done);
-    }
-    void Terminate() { m_host.Terminate(); }
 
     // As the game's state manager hands a load over: the initial load starts with it.
     void Request(const std::string& name, Way way)
@@ -236,8 +217,6 @@ public:
     LoadLog log;
 
 private:
-    ScopedBuildKind m_kind{BuildKind::GameProgram};
-    EngineHost m_host;
     EventListener m_listener;
 };
 

@@ -9,7 +9,7 @@
 #include "System/Graphics/Model.h"
 #include "System/Script/ScriptManager.h"
 
-#include "Support/EngineHost.h"
+#include "Support/GameBuildHost.h"
 #include "Support/LuaChunks.h"
 #include "Support/ResourceFixtures.h"
 #include "Support/ScopedBuildKind.h"
@@ -27,31 +27,9 @@ namespace
 const char* Named(bool async) { return async ? "asynchronous load" : "synchronous load"; }
 
 // The game program's engine, one frame in ("Default" loaded).
-class GameHost
+class GameHost : public GameBuildHost
 {
 public:
-    bool Begin()
-    {
-        if (!m_host.Start())
-            return false;
-        engine().StartGame();
-        m_host.Ticks(1);
-        std::filesystem::create_directories(Work() / "Levels");
-        return true;
-    }
-
-    Orvane& engine() { return *m_host.engine; }
-    ResourceManager& resources() { return engine().GetResourceManager(); }
-    GameObjectFactory& factory() { return engine().GetGameObjectFactory(); }
-    ScriptManager& scripts() { return *engine().GetSystem<ScriptManager>(); }
-    const std::filesystem::path& Work() const { return m_host.Work(); }
-    void Ticks(int n) { m_host.Ticks(n); }
-    template <typename Done>
-    bool PlayUntil(Done done)
-    {
-        return m_host.PlayUntil(done);
-    }
-
     // The live scene as a game level, then "Default" over it: the object is gone and nothing
     // is loaded any more.
     bool ExportAndClear(const std::string& name, const std::string& object)
@@ -87,10 +65,6 @@ public:
         Ticks(2); // the objects hear of their resources
         return done;
     }
-
-private:
-    ScopedBuildKind m_kind{BuildKind::GameProgram};
-    EngineHost m_host;
 };
 
 // A floor spanning X from -10 to 10 and Z from 0 to 40, as "Assets\art\Floor.fbx".
