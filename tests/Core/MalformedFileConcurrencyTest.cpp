@@ -12,12 +12,12 @@
 #include "System/GameObjects/GameObjectFactory.h"
 
 #include "Support/EngineHost.h"
+#include "Support/Lines.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <sstream>
 
 using namespace OrvaneEngine;
 using OrvaneTest::EngineHost;
@@ -50,15 +50,6 @@ std::string Spliced(const json& document, const std::string& raw)
 }
 
 std::string DeepArray(unsigned depth = 100000) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // Printable ASCII only: no raw byte of a damaged file reaches a message.
 void ExpectClean(const std::string& text)
@@ -163,7 +154,7 @@ void Check(Host& host, const Mutation& m, const std::string& path, const std::st
 {
     SCOPED_TRACE(m.name);
     ExpectClean(printed);
-    const std::vector<std::string> lines = Lines(printed);
+    const std::vector<std::string> lines = OrvaneTest::SplitLines(printed);
     ASSERT_EQ(lines.size(), m.fault ? 1u : 0u) << printed;
     if (m.fault)
     {
@@ -336,7 +327,7 @@ TEST(MalformedFileConcurrency, DamagedArchetypesOnImport)
         EXPECT_NE(printed.find(m.fault), std::string::npos) << printed;
         if (!listed)
         {
-            EXPECT_EQ(Lines(printed).size(), 1u) << printed;
+            EXPECT_EQ(OrvaneTest::SplitLines(printed).size(), 1u) << printed;
             EXPECT_NE(printed.find("Archetypes\\m.dat"), std::string::npos) << printed;
             EXPECT_EQ(host.Saved(), before);
             continue;

@@ -3,6 +3,7 @@
 #include "Support/Display.h"
 #include "Support/FactoryFixture.h"
 #include "Support/GameProcess.h"
+#include "Support/Lines.h"
 #include "Support/TempEngineFolders.h"
 #include "Support/XWindows.h"
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,15 +76,6 @@ void WriteReportingGame(const TempEngineFolders& folders)
         "Resume.weight": 1.0, "Input2": null})");
 }
 
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 enum class Seen
 {
     Yes,
@@ -108,7 +99,7 @@ public:
     }
 
     // From now on: a line is looked for only after those written so far.
-    void Mark() { m_mark = LinesOf(m_game.Output()).size(); }
+    void Mark() { m_mark = SplitLines(m_game.Output()).size(); }
     // The index of the line the last wait found.
     std::size_t Found() const { return m_found; }
 
@@ -136,7 +127,7 @@ public:
         });
         return refused ? Seen::No : seen;
     }
-    std::string State() const { return State(LinesOf(m_game.Output()), 0); }
+    std::string State() const { return State(SplitLines(m_game.Output()), 0); }
 
 private:
     // The last line about the time scale and the key, from the line `first` on; empty for none.
@@ -152,7 +143,7 @@ private:
     {
         do
         {
-            if (done(LinesOf(m_game.Output())))
+            if (done(SplitLines(m_game.Output())))
                 return Seen::Yes;
             if (focus != kAnyFocus && FocusedWindow() != focus)
                 return Seen::Disturbed;
@@ -272,7 +263,7 @@ TEST(GameFocus, LosingTheFocusPausesAndRegainingItOnlyGivesTheKeysBack)
     const GameRun ran = game.Wait();
     EXPECT_EQ(ran.code, 0) << ran.output;
     // Only the focus changed from that pause on: time never ran again.
-    const std::vector<std::string> lines = LinesOf(ran.output);
+    const std::vector<std::string> lines = SplitLines(ran.output);
     for (std::size_t i = pausedAt; i < lines.size(); ++i)
     {
         EXPECT_NE(lines[i], "unpause") << "line " << i << "\n" << ran.output;

@@ -3,6 +3,7 @@
 #include "System/Math/Vec3.h"
 
 #include "Support/GlContext.h"
+#include "Support/Lines.h"
 #include "Support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -85,28 +86,12 @@ TEST(ShaderProgram, SettersActOnTheProgramInUseAndCopiesShareIt)
 
 namespace
 {
-// Every line the build printed, in order.
-std::vector<std::string> PrintedLines(const std::string& printed)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < printed.size())
-    {
-        const std::size_t end = printed.find('\n', start);
-        lines.push_back(printed.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The lines of the build's own messages and of the paths named before them, without the
 // driver's logs.
 std::vector<std::string> Messages(const std::string& printed)
 {
     std::vector<std::string> kept;
-    for (const std::string& line : PrintedLines(printed))
+    for (const std::string& line : SplitLines(printed))
         if (line.rfind("ERROR::", 0) == 0 || line.rfind("Shaders\\", 0) == 0 ||
             line == " -- --------------------------------------------------- -- ")
             kept.push_back(line);
