@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -217,7 +218,7 @@ struct Corners
 }
 
 // The node's box and height from its children; false when both come out as they were.
-bool Refit(Node* n)
+[[gnu::always_inline]] inline bool Refit(Node* n)
 {
     const Node* l = n->mLeft;
     const Node* r = n->mRight;
@@ -244,6 +245,14 @@ void SetChild(Node* parent, Node*& slot, Node* child)
 }
 
 void Prefetch(const Node* n) { __builtin_prefetch(n); }
+
+// a when `first`, else b, without a branch: the choices of a descent are unpredictable.
+[[gnu::always_inline]] inline Node* Pick(bool first, Node* a, Node* b)
+{
+    const std::uintptr_t mask = std::uintptr_t(0) - std::uintptr_t(first);
+    return reinterpret_cast<Node*>((reinterpret_cast<std::uintptr_t>(a) & mask) |
+                                   (reinterpret_cast<std::uintptr_t>(b) & ~mask));
+}
 
 // A leaf's children are null, which a prefetch ignores: no test on the way.
 void PrefetchBoth(const Node* n)
@@ -709,10 +718,10 @@ Node* DynamicAabbTree::Insert(const AABB& box, unsigned int key)
             PrefetchBoth(r->mRight);
             rToLeft = RightGrowsMore(r->mLeft->mAabb, r->mRight->mAabb, grow);
         }
-        sibling = toLeft ? l : r;
+        sibling = Pick(toLeft, l, r);
         if (sibling->IsLeaf())
             break;
-        sibling = (toLeft ? lToLeft : rToLeft) ? sibling->mLeft : sibling->mRight;
+        sibling = Pick(toLeft ? lToLeft : rToLeft, sibling->mLeft, sibling->mRight);
     }
 
     Node* branch = TakeNode();
