@@ -521,8 +521,10 @@ void PerBox(benchmark::State& state, double boxes)
 
 void Report(benchmark::State& state, double operations, long long allocationsBefore, const char* unit)
 {
+    // Counted before the first counter goes in: the counter map allocates its entries.
+    const double allocations = double(BenchAllocations::Now() - allocationsBefore);
     state.counters[unit] = benchmark::Counter(operations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_op"] = double(BenchAllocations::Now() - allocationsBefore) / operations;
+    state.counters["allocs_per_op"] = allocations / operations;
 }
 
 template <typename Side>
@@ -764,7 +766,8 @@ void EnginePairs(benchmark::State& state)
 {
     EngineSide& side = SideOf<EngineSide>(int(state.range(0)));
     DynamicAabbTree::Pairs out;
-    out.reserve(1 << 18);
+    // Room for every pair at 100,000 leaves (about 470,000), so that no pass grows it.
+    out.reserve(1 << 20);
     const long long before = BenchAllocations::Now();
     for (auto _ : state)
     {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -75,6 +76,15 @@ struct F4
     _mm_storel_pi(reinterpret_cast<__m64*>(&b.halfExtents.y), _mm_shuffle_ps(h.v, h.v, _MM_SHUFFLE(3, 3, 2, 1)));
 }
 [[gnu::always_inline]] inline F4 Set(float x, float y, float z, float w) { return {_mm_setr_ps(x, y, z, w)}; }
+// CenterOf and HalfOf from the two pieces Store writes, so that a box stored a moment ago
+// (the walks up read each one they refit) comes straight from the store, not from memory.
+[[gnu::always_inline]] inline void LoadStored(const AABB& b, F4& c, F4& h)
+{
+    c.v = _mm_loadu_ps(&b.center.x);
+    const __m128 yz = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&b.halfExtents.y));
+    const __m128 xxyz = _mm_shuffle_ps(c.v, yz, _MM_SHUFFLE(1, 0, 3, 3));
+    h.v = _mm_shuffle_ps(xxyz, xxyz, _MM_SHUFFLE(3, 3, 2, 1));
+}
 // (cx, cy, cz, -) and (hx, hy, hz, -), from two overlapping loads of the six floats.
 [[gnu::always_inline]] inline F4 CenterOf(const AABB& b) { return {_mm_loadu_ps(&b.center.x)}; }
 [[gnu::always_inline]] inline F4 HalfOf(const AABB& b)
@@ -126,6 +136,11 @@ inline void Store(AABB& b, F4 c, F4 h)
 inline F4 Set(float x, float y, float z, float w) { return {{x, y, z, w}}; }
 inline F4 CenterOf(const AABB& b) { return {{b.center.x, b.center.y, b.center.z, 0}}; }
 inline F4 HalfOf(const AABB& b) { return {{b.halfExtents.x, b.halfExtents.y, b.halfExtents.z, 0}}; }
+inline void LoadStored(const AABB& b, F4& c, F4& h)
+{
+    c = CenterOf(b);
+    h = HalfOf(b);
+}
 #endif
 
 constexpr int kXyz = 7;
@@ -134,13 +149,17 @@ constexpr int kXyz = 7;
 struct Corners
 {
     F4 lo, hi;
-    [[gnu::always_inline]] explicit Corners(const AABB& b)
-    {
-        const F4 c = CenterOf(b), h = HalfOf(b);
-        lo = c - h;
-        hi = c + h;
-    }
+    [[gnu::always_inline]] explicit Corners(const AABB& b) : Corners(CenterOf(b), HalfOf(b)) {}
+    [[gnu::always_inline]] Corners(F4 c, F4 h) : lo(c - h), hi(c + h) {}
 };
+
+// The corners of a box that may have been stored a moment ago.
+[[gnu::always_inline]] inline Corners StoredCorners(const AABB& b)
+{
+    F4 c, h;
+    LoadStored(b, c, h);
+    return Corners(c, h);
+}
 
 // Separated on some axis; boxes that merely touch are not.
 [[gnu::always_inline]] inline bool Separated(const Corners& a, const Corners& b)
@@ -183,23 +202,28 @@ struct Corners
     const Corners cl(l), cr(r);
     F4 x, y, z;
     Transpose(UnionExtents(cl, fat), Extents(cl), UnionExtents(cr, fat), Extents(cr), x, y, z);
-    alignas(16) float area[4];
 #if defined(__SSE2__)
-    _mm_store_ps(area, (Splat(2.0f) * ((x * y + y * z) + x * z)).v);
+    // The two differences side by side, compared in the register: an ordered compare, so a
+    // NaN answers false as the scalar one does.
+    const __m128 area = (Splat(2.0f) * ((x * y + y * z) + x * z)).v;
+    const __m128 growth =
+        _mm_sub_ps(_mm_shuffle_ps(area, area, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(area, area, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm_comigt_ss(_mm_shuffle_ps(growth, growth, _MM_SHUFFLE(1, 1, 1, 1)), growth) != 0;
 #else
+    float area[4];
     for (int i = 0; i < 4; ++i)
         area[i] = 2.0f * ((x.v[i] * y.v[i] + y.v[i] * z.v[i]) + x.v[i] * z.v[i]);
-#endif
     return area[2] - area[3] > area[0] - area[1];
+#endif
 }
 
 // The node's box and height from its children; false when both come out as they were.
-bool Refit(Node* n)
+[[gnu::always_inline]] inline bool Refit(Node* n)
 {
     const Node* l = n->mLeft;
     const Node* r = n->mRight;
     F4 center, half;
-    UnionParts(Corners(l->mAabb), Corners(r->mAabb), center, half);
+    UnionParts(StoredCorners(l->mAabb), StoredCorners(r->mAabb), center, half);
     const unsigned int height = 1 + std::max(l->mHeight, r->mHeight);
     const bool same = height == n->mHeight && SameBits(center, CenterOf(n->mAabb)) && SameBits(half, HalfOf(n->mAabb));
     Store(n->mAabb, center, half);
@@ -221,6 +245,21 @@ void SetChild(Node* parent, Node*& slot, Node* child)
 }
 
 void Prefetch(const Node* n) { __builtin_prefetch(n); }
+
+// a when `first`, else b, without a branch: the choices of a descent are unpredictable.
+[[gnu::always_inline]] inline Node* Pick(bool first, Node* a, Node* b)
+{
+    const std::uintptr_t mask = std::uintptr_t(0) - std::uintptr_t(first);
+    return reinterpret_cast<Node*>((reinterpret_cast<std::uintptr_t>(a) & mask) |
+                                   (reinterpret_cast<std::uintptr_t>(b) & ~mask));
+}
+
+// A leaf's children are null, which a prefetch ignores: no test on the way.
+void PrefetchBoth(const Node* n)
+{
+    Prefetch(n->mLeft);
+    Prefetch(n->mRight);
+}
 
 void PrefetchChildren(const Node* n)
 {
@@ -650,28 +689,42 @@ Node* DynamicAabbTree::Insert(const AABB& box, unsigned int key)
         return mRoot;
     }
 
+    // Taken first, so that fetching the branch's slot overlaps the descent.
     Node* leaf = TakeNode();
-    Node* branch = TakeNode();
     leaf->mKey = key;
     leaf->mAabb = fat;
 
     // Descend by the smaller growth of surface area (ties go right). The boxes on the way
     // are not grown here: the walk up refits every one of them that the new leaf changes.
+    // Each step settles two levels: the next level's choice on both sides is worked out
+    // beside this level's, so one choice's arithmetic per two levels waits on the last.
     const Corners grow(fat);
     Node* sibling = mRoot;
     while (!sibling->IsLeaf())
     {
         Node* l = sibling->mLeft;
         Node* r = sibling->mRight;
-        // One of the two is next: fetch both their children while the costs are worked out
-        // (a leaf's are null, which a prefetch ignores).
-        Prefetch(l->mLeft);
-        Prefetch(l->mRight);
-        Prefetch(r->mLeft);
-        Prefetch(r->mRight);
-        sibling = RightGrowsMore(l->mAabb, r->mAabb, grow) ? l : r;
+        const bool toLeft = RightGrowsMore(l->mAabb, r->mAabb, grow);
+        bool lToLeft = false, rToLeft = false;
+        if (!l->IsLeaf())
+        {
+            PrefetchBoth(l->mLeft);
+            PrefetchBoth(l->mRight);
+            lToLeft = RightGrowsMore(l->mLeft->mAabb, l->mRight->mAabb, grow);
+        }
+        if (!r->IsLeaf())
+        {
+            PrefetchBoth(r->mLeft);
+            PrefetchBoth(r->mRight);
+            rToLeft = RightGrowsMore(r->mLeft->mAabb, r->mRight->mAabb, grow);
+        }
+        sibling = Pick(toLeft, l, r);
+        if (sibling->IsLeaf())
+            break;
+        sibling = Pick(toLeft ? lToLeft : rToLeft, sibling->mLeft, sibling->mRight);
     }
 
+    Node* branch = TakeNode();
     ReplaceChild(sibling, branch);
     SetChild(branch, branch->mLeft, sibling);
     SetChild(branch, branch->mRight, leaf);
@@ -737,6 +790,8 @@ void DynamicAabbTree::Update(Node*& handle, const AABB& box)
     handle = Insert(box, key);
 }
 
+constexpr int kRemovePrefetch = 5;
+
 void DynamicAabbTree::Remove(Node*& handle)
 {
     Node* node = handle;
@@ -750,6 +805,11 @@ void DynamicAabbTree::Remove(Node*& handle)
 
     Node* parent = node->mParent;
     Node* grandparent = parent->mParent;
+    // The walk up refits each ancestor from both its children, one of them off the leaf's
+    // path and likely cold: start fetching the first few together.
+    int depth = 0;
+    for (const Node* a = grandparent; a && depth < kRemovePrefetch; a = a->mParent, ++depth)
+        PrefetchBoth(a);
     Node* sibling = parent->mLeft == node ? parent->mRight : parent->mLeft;
     ReplaceChild(parent, sibling);
     FreeNode(parent);

@@ -251,6 +251,38 @@ TEST(DynamicAabbTree, EqualCostsGoRight)
     EXPECT_EQ(r->mParent->mRight, m);
 }
 
+TEST(DynamicAabbTree, ACopyOfALeafIsInsertedBesideItAtEveryDepth)
+{
+    // Clusters within clusters along x (13 leaves, so paths of different lengths, left and
+    // right turns at every level): a copy of a leaf's box grows only that leaf's ancestors,
+    // so each descent must end beside that leaf, whichever way each level turns.
+    DynamicAabbTree tree;
+    Objects objects;
+    const float offsets[] = {-300, 300};
+    unsigned int k = 0;
+    for (float a : offsets)
+        for (float b : offsets)
+            for (float c : offsets)
+                for (float d : offsets)
+                {
+                    if (k == 13)
+                        break;
+                    const AABB box(Vec3(a + b / 10 + c / 100 + d / 1000, 0, 0), Vec3(0.1f, 0.1f, 0.1f));
+                    objects.handle[k] = tree.Insert(box, k);
+                    objects.box[k] = box;
+                    ++k;
+                }
+    CheckTree(objects);
+    for (const auto& [key, leaf] : objects.handle)
+    {
+        Node* copy = tree.Insert(objects.box[key], 100 + key);
+        ASSERT_NE(copy->mParent, nullptr);
+        EXPECT_EQ(copy->mParent->mLeft, leaf) << "the copy of leaf " << key << " went elsewhere";
+        tree.Remove(copy);
+        CheckTree(objects);
+    }
+}
+
 TEST(DynamicAabbTree, DescentNeverGrowsALeafBox)
 {
     // The third box is cheapest next to the first leaf; that leaf keeps its own box.
