@@ -258,20 +258,15 @@ TEST(DynamicAabbTree, ACopyOfALeafIsInsertedBesideItAtEveryDepth)
     // so each descent must end beside that leaf, whichever way each level turns.
     DynamicAabbTree tree;
     Objects objects;
-    const float offsets[] = {-300, 300};
-    unsigned int k = 0;
-    for (float a : offsets)
-        for (float b : offsets)
-            for (float c : offsets)
-                for (float d : offsets)
-                {
-                    if (k == 13)
-                        break;
-                    const AABB box(Vec3(a + b / 10 + c / 100 + d / 1000, 0, 0), Vec3(0.1f, 0.1f, 0.1f));
-                    objects.handle[k] = tree.Insert(box, k);
-                    objects.box[k] = box;
-                    ++k;
-                }
+    // Bit i of the key picks the side at cluster level i, from the finest (bit 0) up.
+    const auto side = [](unsigned int key, int bit) { return (key >> bit) & 1u ? 300.0f : -300.0f; };
+    for (unsigned int k = 0; k < 13; ++k)
+    {
+        const float x = side(k, 3) + side(k, 2) / 10 + side(k, 1) / 100 + side(k, 0) / 1000;
+        const AABB box(Vec3(x, 0, 0), Vec3(0.1f, 0.1f, 0.1f));
+        objects.handle[k] = tree.Insert(box, k);
+        objects.box[k] = box;
+    }
     CheckTree(objects);
     for (const auto& [key, leaf] : objects.handle)
     {
